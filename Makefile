@@ -1,0 +1,59 @@
+# Velloran Vault: `make run` sets up, builds and starts the app; `make test`
+# sets up, builds and runs every test. Both install what is missing first.
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+NPM        ?= npm
+UI_DIR     := ui
+STAMP      := $(BUILD)/.stamps
+
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_AUTOMATION=ON
+
+.PHONY: all deps ui native build test test-native test-ui test-e2e run bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(UI_DIR)/node_modules/.package-lock.json: $(UI_DIR)/package-lock.json
+	cd $(UI_DIR) && $(NPM) ci --no-audit --no-fund
+
+ui: deps $(UI_DIR)/node_modules/.package-lock.json
+	cd $(UI_DIR) && $(NPM) run build
+
+native: deps ui
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
+
+build: native
+
+test-native: build
+	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j$$(nproc)
+
+test-ui: ui
+	cd $(UI_DIR) && $(NPM) test
+
+test-e2e: build
+	@if [ -x scripts/e2e.sh ]; then scripts/e2e.sh $(BUILD); else echo "no end-to-end suite"; fi
+
+test: build
+	@status=0; \
+	$(MAKE) --no-print-directory test-native || status=1; \
+	$(MAKE) --no-print-directory test-ui || status=1; \
+	$(MAKE) --no-print-directory test-e2e || status=1; \
+	exit $$status
+
+run: build
+	@if [ -x $(BUILD)/src/shell/velloran-vault ]; then $(BUILD)/src/shell/velloran-vault; \
+	else echo "the desktop window is not built yet: built the core, the app and vault-ipc only"; fi
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+fuzz: deps
+	cmake -S fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+	cmake --build $(BUILD)-fuzz
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-fuzz $(UI_DIR)/dist

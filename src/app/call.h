@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace velloran::app {
+
+// What a command answers: success with compact JSON text, or failure with
+// the JSON text of one error string.
+struct Reply {
+  bool ok = false;
+  std::string json;
+
+  static Reply success(std::string json) { return {true, std::move(json)}; }
+  static Reply failure(const std::string& message);  // JSON string of the text
+};
+
+// Used exactly once, from any thread; the transport moves the answer where it
+// must go (the window's main loop, standard output, a test).
+using Responder = std::function<void(Reply)>;
+
+// A raw-bytes body, which no command of this system accepts.
+using RawBody = std::vector<std::uint8_t>;
+
+// One call from the page: the command name, its arguments and a responder.
+struct Call {
+  std::string name;
+  std::variant<nlohmann::json, RawBody> args;
+  Responder respond;
+};
+
+}  // namespace velloran::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "crypto/crypto_error.h"
+#include "records/records.h"
+
+namespace velloran::crypto {
+
+namespace detail {
+struct CipherContext;
+}
+
+// The AES-256-GCM cipher keyed from a password. Immutable once built and
+// cheap to copy (copies share the read-only key schedule); holds neither the
+// password nor the raw key. encrypt/decrypt may run on any thread at once.
+class CryptoManager {
+ public:
+  // CryptoManager::new: derives the key and builds the cipher.
+  [[nodiscard]] static std::expected<CryptoManager, CryptoError> create(std::string_view password);
+
+  // Seals the bytes with a fresh 12-byte random nonce.
+  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::span<const std::uint8_t> plaintext) const;
+  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::string_view plaintext) const;
+
+  // Opens the envelope into UTF-8 text.
+  [[nodiscard]] std::expected<std::string, CryptoError> decrypt(const records::EncryptedData& envelope) const;
+
+ private:
+  explicit CryptoManager(std::shared_ptr<const detail::CipherContext> cipher) : cipher_(std::move(cipher)) {}
+
+  std::shared_ptr<const detail::CipherContext> cipher_;
+};
+
+}  // namespace velloran::crypto

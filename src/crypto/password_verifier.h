@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velloran::crypto {
+
+enum class VerifierMatch { NoMatch, CurrentForm, OldForm };
+
+// Base64 of SHA-256 of the derived key (44 characters).
+[[nodiscard]] std::string password_verifier(std::string_view password);
+
+// Checks a stored verifier against the current form and the old form (Base64
+// of the derived key itself), both compared in constant time.
+[[nodiscard]] VerifierMatch verify_password(std::string_view password, std::string_view stored);
+
+}  // namespace velloran::crypto

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "crypto/crypto_manager.h"
+#include "database/connection_pool.h"
+#include "database/database_error.h"
+#include "records/records.h"
+
+namespace velloran::database {
+
+// Which payload record `decrypt_item` reads the plaintext as.
+enum class PayloadKind { Note, Password, Document };
+
+using Payload = std::variant<records::NoteData, records::PasswordData, records::DocumentData>;
+
+// The open vault file: the connection pool and the database's own copy of the
+// vault's CryptoManager. Operations block the calling thread while SQLite
+// runs; callers hold the database slot's mutex around them.
+class Database {
+ public:
+  // Database::new: "sqlite:" + path. Opens the pool (never creating the
+  // file) and creates the two tables.
+  [[nodiscard]] static std::expected<Database, DatabaseError> open(std::string_view url);
+
+  Database(Database&&) noexcept = default;
+  Database& operator=(Database&&) noexcept = default;
+  ~Database();
+
+  void close();
+
+  [[nodiscard]] std::expected<bool, DatabaseError> verify_master_password(std::string_view password) const;
+  [[nodiscard]] std::expected<std::int64_t, DatabaseError> count_items() const;
+  [[nodiscard]] std::expected<void, DatabaseError> ensure_password_hash(std::string_view password) const;
+
+  [[nodiscard]] std::expected<records::VaultItem, DatabaseError> create_item(std::string_view title,
+                                                                             records::ItemType type,
+                                                                             const Payload& payload) const;
+  [[nodiscard]] std::expected<records::VaultItem, DatabaseError> get_item(std::string_view id) const;
+  [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> get_all_items() const;
+  [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> search_items(std::string_view query) const;
+  [[nodiscard]] std::expected<void, DatabaseError> delete_item(std::string_view id) const;
+  [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
+  [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item, PayloadKind kind) const;
+
+  // Database::pool: backup import runs its own insert on it.
+  [[nodiscard]] ConnectionPool& pool() const { return *pool_; }
+
+  // Database::crypto: empty after open; vault opening puts a copy of the
+  // unlocked manager here.
+  std::optional<crypto::CryptoManager> crypto;
+
+ private:
+  explicit Database(std::shared_ptr<ConnectionPool> pool) : pool_(std::move(pool)) {}
+
+  std::shared_ptr<ConnectionPool> pool_;
+};
+
+// The import insert statement, and its seven column texts for one item
+// (encoded as create_item encodes them).
+inline constexpr std::string_view kImportInsertSql =
+    "INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) \n"
+    "             VALUES (?, ?, ?, ?, ?, ?, ?)";
+
+}  // namespace velloran::database

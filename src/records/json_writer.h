@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "records/records.h"
+
+// Compact JSON text of the records: keys in field order, no white space.
+// Each writer appends to `out` and cannot fail.
+namespace velloran::records {
+
+void write_vault_item_json(std::string& out, const VaultItem& item);
+void write_vault_items_json(std::string& out, std::span<const VaultItem> items);
+void write_encrypted_data_json(std::string& out, const EncryptedData& data);
+void write_item_type_json(std::string& out, ItemType type);
+void write_note_data_json(std::string& out, const NoteData& note);
+void write_password_data_json(std::string& out, const PasswordData& password);
+void write_document_data_json(std::string& out, const DocumentData& document);
+void write_vault_stats_json(std::string& out, const VaultStats& stats);
+// The list-of-texts form (the `tags` column): an array of JSON strings.
+void write_tags_json(std::string& out, std::span<const std::string> tags);
+
+// A JSON string with the system's escaping (quotes included).
+void write_json_string(std::string& out, std::string_view text);
+
+}  // namespace velloran::records

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/timestamp.h"
+
+namespace velloran::records {
+
+enum class ItemType { Note, Password, Document };
+
+// "Note", "Password" or "Document".
+[[nodiscard]] const char* item_type_name(ItemType type);
+
+// The envelope of one payload: Base64 of ciphertext+tag, Base64 of the nonce.
+struct EncryptedData {
+  std::string data;
+  std::string nonce;
+
+  friend bool operator==(const EncryptedData&, const EncryptedData&) = default;
+};
+
+struct NoteData {
+  std::string content;
+  bool is_markdown = false;
+
+  friend bool operator==(const NoteData&, const NoteData&) = default;
+};
+
+struct PasswordData {
+  std::string username;
+  std::string password;
+  std::optional<std::string> website;
+  std::optional<std::string> notes;
+
+  friend bool operator==(const PasswordData&, const PasswordData&) = default;
+};
+
+struct DocumentData {
+  std::string filename;
+  std::string file_data;
+  std::uint64_t file_size = 0;
+  std::string mime_type;
+  std::optional<std::string> notes;
+
+  friend bool operator==(const DocumentData&, const DocumentData&) = default;
+};
+
+struct VaultItem {
+  std::string id;
+  std::string title;
+  ItemType item_type = ItemType::Note;
+  EncryptedData encrypted_data;
+  Timestamp created_at;
+  Timestamp updated_at;
+  std::vector<std::string> tags;
+
+  friend bool operator==(const VaultItem&, const VaultItem&) = default;
+};
+
+struct VaultStats {
+  std::int64_t total_items = 0;
+  std::int64_t notes_count = 0;
+  std::int64_t passwords_count = 0;
+  std::int64_t documents_count = 0;
+  std::int64_t total_storage_bytes = 0;
+  std::optional<Timestamp> last_accessed;
+
+  friend bool operator==(const VaultStats&, const VaultStats&) = default;
+};
+
+// A reader's failure: one message text. Text readers end it with
+// " at line L column C"; value readers carry no position.
+struct ReaderError {
+  std::string message;
+};
+
+}  // namespace velloran::records

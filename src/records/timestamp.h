@@ -1,0 +1,42 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace velloran::records {
+
+// A UTC instant with nanosecond precision. `seconds` counts from
+// 1970-01-01T00:00:00Z (negative before it); `nanos` is 0..999,999,999.
+struct Timestamp {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+
+  friend auto operator<=>(const Timestamp&, const Timestamp&) = default;
+};
+
+// How a written time stamp ends: "Z" in JSON records, "+00:00" in the vault
+// file's columns and a backup's `exported_at`.
+enum class OffsetStyle { Z, PlusZero };
+
+// The current UTC time.
+[[nodiscard]] Timestamp now_utc();
+
+// RFC 3339 text: date, "T", time, the shortest exact fraction of 0, 3, 6 or
+// 9 digits, then the offset.
+[[nodiscard]] std::string format_timestamp(Timestamp t, OffsetStyle style);
+void append_timestamp(std::string& out, Timestamp t, OffsetStyle style);
+
+// Strict RFC 3339, as the vault file's columns are read; any offset, converted
+// to UTC. The error is the date parser's description ("premature end of
+// input", "input contains invalid characters", ...).
+[[nodiscard]] std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text);
+
+// The lenient date-time reading used for time stamps inside JSON values
+// (backup items): one-or-two-digit fields, "T"/"t"/space separator, white
+// space around numbers, "Z"/"z"/"UTC"/numeric offsets.
+[[nodiscard]] std::expected<Timestamp, std::string> parse_datetime_lenient(std::string_view text);
+
+}  // namespace velloran::records
