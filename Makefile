@@ -7,7 +7,7 @@ NPM        ?= npm
 UI_DIR     := ui
 STAMP      := $(BUILD)/.stamps
 
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_REQUIRE_SHELL=ON
 
 .PHONY: all deps ui native build test test-native test-ui test-e2e run bench fuzz clean
 
