@@ -181,10 +181,14 @@ __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* i
 }  // namespace
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string text(detail::base64_encoded_length(bytes.size()), '\0');
+  detail::base64_encode_to(bytes, text.data());
+  return text;
+}
+
+void detail::base64_encode_to(std::span<const std::uint8_t> bytes, char* out) {
   const std::size_t n = bytes.size();
-  std::string text((n + 2) / 3 * 4, '\0');
   const std::uint8_t* in = bytes.data();
-  char* out = text.data();
   std::size_t i = 0;
 #ifdef VELLORAN_BASE64_SSSE3
   if (has_ssse3()) {
@@ -213,7 +217,6 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     out[2] = rest == 2 ? kAlphabet[(x >> 6) & 63] : '=';
     out[3] = '=';
   }
-  return text;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text) {

@@ -49,6 +49,11 @@ TEST_F(CryptoManagerTest, RoundTripsTextsAndSizesTheEnvelope) {
       "x",
       R"({"content":"shopping list","is_markdown":false})",
       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91",
+      // Around and across the pieces that go to Base64 one at a time.
+      std::string(12 * 1024 - 1, 'a'),
+      std::string(12 * 1024, 'b'),
+      std::string(12 * 1024 + 1, 'c'),
+      std::string(24 * 1024, 'd'),
       std::string(100'003, 'q'),
   };
   for (const auto& text : texts) {
