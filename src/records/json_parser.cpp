@@ -141,6 +141,8 @@ bool JsonParser::parse_string(std::string& out) {
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   for (;;) {
+    // One scan finds the whole clean run, which is then copied with a single
+    // allocation: a Base64 document is one run of about 14 MB.
     const char* stop = find_string_special(begin + pos_, end);
     out.append(begin + pos_, static_cast<std::size_t>(stop - (begin + pos_)));
     pos_ = static_cast<std::size_t>(stop - begin);
