@@ -21,9 +21,13 @@ constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
 // High bit set in the lowest byte of `word` below `n` (n <= 128); bytes
 // above a flagged one may be flagged wrongly, which no caller looks at.
-constexpr std::uint64_t bytes_below(std::uint64_t word, std::uint8_t n) { return (word - kOnes * n) & ~word & kHighs; }
+constexpr std::uint64_t bytes_below(std::uint64_t word, std::uint8_t n) {
+  return (word - kOnes * n) & ~word & kHighs;
+}
 
-constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t c) { return bytes_below(word ^ (kOnes * c), 1); }
+constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t c) {
+  return bytes_below(word ^ (kOnes * c), 1);
+}
 
 template <bool kWithHigh>
 bool is_special(unsigned char c) {
@@ -63,7 +67,8 @@ __m128i flags16(const char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i below = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
   const __m128i low = kWithHigh ? below : _mm_andnot_si128(v, below);
-  return _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+  return _mm_or_si128(
+      low, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
 }
 
 // Also the tail of the AVX2 scan, so every path runs on every processor.
@@ -83,8 +88,8 @@ __attribute__((target("avx2"))) std::uint32_t mask32(const char* p) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v);
   const __m256i low = kWithHigh ? below : _mm256_andnot_si256(v, below);
-  const __m256i flagged = _mm256_or_si256(
-      low, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+  const __m256i flagged = _mm256_or_si256(low, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
+                                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(flagged));
 }
 

@@ -46,7 +46,8 @@ void write_json_string(std::string& out, std::string_view text) {
   const char* p = text.data();
   while (p < end) {
     // Scan a cache-sized piece and copy it while it is still in cache.
-    const char* const piece_end = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
+    const char* const piece_end =
+        p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
     const char* stop = detail::find_escape_needed(p, piece_end);
     out.append(p, static_cast<std::size_t>(stop - p));
     if (stop == piece_end) {

@@ -68,8 +68,8 @@ std::expected<Timestamp, std::string> to_instant(const Fields& f) {
     return std::unexpected(std::string(kOutOfRange));
   }
   // A leap second (:60) folds into the first second of the next minute.
-  const std::int64_t local = days_from_civil(f.year, f.month, f.day) * kSecondsPerDay + f.hour * 3600 +
-                             f.minute * 60 + f.second;
+  const std::int64_t local =
+      days_from_civil(f.year, f.month, f.day) * kSecondsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
   const std::int64_t utc = local - f.offset_seconds;
   if (utc < kMinTimestampSeconds || utc > kMaxTimestampSeconds) {
     return std::unexpected(std::string(kOutOfRange));
@@ -197,8 +197,8 @@ Timestamp now_utc() {
 }
 
 void append_timestamp(std::string& out, Timestamp t, OffsetStyle style) {
-  const std::int64_t days = (t.seconds >= 0 ? t.seconds : t.seconds - (detail::kSecondsPerDay - 1)) /
-                            detail::kSecondsPerDay;
+  const std::int64_t days =
+      (t.seconds >= 0 ? t.seconds : t.seconds - (detail::kSecondsPerDay - 1)) / detail::kSecondsPerDay;
   const std::int64_t of_day = t.seconds - days * detail::kSecondsPerDay;
   const detail::CivilDate date = detail::civil_from_days(days);
 
