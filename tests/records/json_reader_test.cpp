@@ -255,6 +255,9 @@ TEST(JsonReaderTags, ReadsArraysOfStringsOnly) {
   ASSERT_TRUE(read.has_value()) << read.error().message;
   EXPECT_EQ(*read, (std::vector<std::string>{"a", "b\n", ""}));
   EXPECT_EQ(parse_tags_json("[]").value(), std::vector<std::string>{});
+  const auto escapes = parse_tags_json(R"(["\"\\\/\b\f\n\r\t\u00e9\ud83d\udd11\u0000"])");
+  ASSERT_TRUE(escapes.has_value()) << escapes.error().message;
+  EXPECT_EQ(escapes->at(0), std::string("\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x94\x91\0", 15));
   expect_messages({
       {&tags, R"({"a":1})", "invalid type: map, expected a sequence at line 1 column 1"},
       {&tags, R"("a")", "invalid type: string \"a\", expected a sequence at line 1 column 3"},
