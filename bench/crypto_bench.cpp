@@ -72,7 +72,8 @@ void BM_GcmSealOnly(benchmark::State& state) {
   std::vector<std::uint8_t> out(plaintext.size());
   std::array<std::uint8_t, 16> tag{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(velloran::crypto::detail::gcm_seal(*cipher, nonce, {}, plaintext, out.data(), tag));
+    benchmark::DoNotOptimize(
+        velloran::crypto::detail::gcm_seal(*cipher, nonce, {}, plaintext, out.data(), tag));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }

@@ -133,14 +133,15 @@ __attribute__((target("ssse3"))) std::size_t encode_ssse3(const std::uint8_t* in
     // Each 32-bit lane holds one group of three bytes; two multiplications
     // move its four 6-bit fields into four bytes.
     const __m128i group = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), spread);
-    const __m128i first_third = _mm_mulhi_epu16(_mm_and_si128(group, _mm_set1_epi32(0x0FC0FC00)),
-                                                _mm_set1_epi32(0x04000040));
-    const __m128i second_fourth = _mm_mullo_epi16(_mm_and_si128(group, _mm_set1_epi32(0x003F03F0)),
-                                                  _mm_set1_epi32(0x01000010));
+    const __m128i first_third =
+        _mm_mulhi_epu16(_mm_and_si128(group, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+    const __m128i second_fourth =
+        _mm_mullo_epi16(_mm_and_si128(group, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
     const __m128i values = _mm_or_si128(first_third, second_fourth);
     // 0..25 -> 13, 26..51 -> 0, 52..63 -> 1..12: the index of its shift.
     __m128i reduced = _mm_subs_epu8(values, _mm_set1_epi8(51));
-    reduced = _mm_or_si128(reduced, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    reduced =
+        _mm_or_si128(reduced, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
     const __m128i symbols = _mm_add_epi8(values, _mm_shuffle_epi8(shifts, reduced));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), symbols);
   }
@@ -151,7 +152,7 @@ __attribute__((target("ssse3"))) std::size_t encode_ssse3(const std::uint8_t* in
 // 16-byte store; stops before the first block with an invalid symbol.
 // Returns the symbols done.
 __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* in, std::size_t symbols,
-                                                         std::uint8_t* out, std::size_t out_room) {
+                                                          std::uint8_t* out, std::size_t out_room) {
   const __m128i class_of_high = load_table(kClassOfHigh);
   const __m128i invalid_classes_of_low = load_table(kInvalidClassesOfLow);
   const __m128i offsets = load_table(kOffsets);
@@ -162,8 +163,8 @@ __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* i
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i high = _mm_and_si128(_mm_srli_epi32(text, 4), low_nibble);
     const __m128i low = _mm_and_si128(text, low_nibble);
-    const __m128i invalid = _mm_and_si128(_mm_shuffle_epi8(class_of_high, high),
-                                          _mm_shuffle_epi8(invalid_classes_of_low, low));
+    const __m128i invalid =
+        _mm_and_si128(_mm_shuffle_epi8(class_of_high, high), _mm_shuffle_epi8(invalid_classes_of_low, low));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(invalid, _mm_setzero_si128())) != 0xFFFF) break;
     const __m128i is_slash = _mm_cmpeq_epi8(text, _mm_set1_epi8('/'));
     const __m128i values = _mm_add_epi8(text, _mm_shuffle_epi8(offsets, _mm_add_epi8(high, is_slash)));

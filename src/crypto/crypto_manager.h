@@ -24,7 +24,8 @@ class CryptoManager {
   [[nodiscard]] static std::expected<CryptoManager, CryptoError> create(std::string_view password);
 
   // Seals the bytes with a fresh 12-byte random nonce.
-  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::span<const std::uint8_t> plaintext) const;
+  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(
+      std::span<const std::uint8_t> plaintext) const;
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::string_view plaintext) const;
 
   // Opens the envelope into UTF-8 text.

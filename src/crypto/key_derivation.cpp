@@ -50,10 +50,9 @@ void pbkdf2_hmac_sha256(std::string_view password, std::string_view salt, int it
     }
     password = {reinterpret_cast<const char*>(digest.data()), digest.size()};
   }
-  const int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                   reinterpret_cast<const unsigned char*>(salt.data()),
-                                   static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                   static_cast<int>(out.size()), out.data());
+  const int ok = PKCS5_PBKDF2_HMAC(
+      password.data(), static_cast<int>(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+      static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()), out.data());
   OPENSSL_cleanse(digest.data(), digest.size());
   if (ok != 1) {
     std::fputs("velloran: PBKDF2-HMAC-SHA256 failed\n", stderr);
