@@ -90,6 +90,27 @@ void BM_EncryptDecryptDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_EncryptDecryptDocument)->Unit(benchmark::kMillisecond);
 
+void BM_EncryptDocument(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto envelope = bench_manager().encrypt(text);
+    benchmark::DoNotOptimize(envelope->data.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EncryptDocument)->Unit(benchmark::kMillisecond);
+
+void BM_DecryptDocument(benchmark::State& state) {
+  const std::string& text = document_text();
+  const auto envelope = bench_manager().encrypt(text).value();
+  for (auto _ : state) {
+    auto opened = bench_manager().decrypt(envelope);
+    benchmark::DoNotOptimize(opened->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecryptDocument)->Unit(benchmark::kMillisecond);
+
 void BM_Base64Encode(benchmark::State& state) {
   const auto bytes = random_buffer(10 * 1024 * 1024);
   for (auto _ : state) {
