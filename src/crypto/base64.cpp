@@ -71,6 +71,11 @@ bool has_ssse3() {
   return supported;
 }
 
+bool has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
 // Lookup tables of 16 entries, indexed by a nibble.
 using Nibbles = std::array<std::int8_t, 16>;
 
@@ -148,6 +153,32 @@ __attribute__((target("ssse3"))) std::size_t encode_ssse3(const std::uint8_t* in
   return i;
 }
 
+// The same in both 128-bit halves: 24 bytes per step while 28 can be read.
+__attribute__((target("avx2"))) std::size_t encode_avx2(const std::uint8_t* in, std::size_t n, char* out) {
+  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m256i shifts =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEncodeShifts.data())));
+  std::size_t i = 0;
+  for (; i + 28 <= n; i += 24, out += 32) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), 1);
+    const __m256i group = _mm256_shuffle_epi8(both, spread);
+    const __m256i first_third = _mm256_mulhi_epu16(_mm256_and_si256(group, _mm256_set1_epi32(0x0FC0FC00)),
+                                                   _mm256_set1_epi32(0x04000040));
+    const __m256i second_fourth = _mm256_mullo_epi16(_mm256_and_si256(group, _mm256_set1_epi32(0x003F03F0)),
+                                                     _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(first_third, second_fourth);
+    __m256i reduced = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    reduced = _mm256_or_si256(
+        reduced, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13)));
+    const __m256i symbols = _mm256_add_epi8(values, _mm256_shuffle_epi8(shifts, reduced));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), symbols);
+  }
+  return i;
+}
+
 // Decodes 16 symbols into 12 bytes per step while `out` has room for a
 // 16-byte store; stops before the first block with an invalid symbol.
 // Returns the symbols done.
@@ -192,10 +223,13 @@ void detail::base64_encode_to(std::span<const std::uint8_t> bytes, char* out) {
   const std::uint8_t* in = bytes.data();
   std::size_t i = 0;
 #ifdef VELLORAN_BASE64_SSSE3
-  if (has_ssse3()) {
-    i = encode_ssse3(in, n, out);
-    out += i / 3 * 4;
+  if (has_avx2()) {
+    i = encode_avx2(in, n, out);
   }
+  if (has_ssse3()) {
+    i += encode_ssse3(in + i, n - i, out + i / 3 * 4);
+  }
+  out += i / 3 * 4;
 #endif
   // Six bytes per step from one 8-byte load; the two bytes read past them are
   // still inside the input.
