@@ -66,13 +66,15 @@ std::string symbol_error(const char* what, unsigned char symbol, std::size_t off
 
 #ifdef VELLORAN_BASE64_SSSE3
 
+// The feature test may run before the library's own start-up code has
+// filled in the processor model, so it fills it in itself.
 bool has_ssse3() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
+  static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
   return supported;
 }
 
 bool has_avx2() {
-  static const bool supported = __builtin_cpu_supports("avx2");
+  static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return supported;
 }
 
