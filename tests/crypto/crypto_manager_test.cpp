@@ -168,7 +168,7 @@ TEST_F(CryptoManagerTest, EncryptsAndDecryptsOnManyThreadsAtOnce) {
       for (int r = 0; r < kRounds; ++r) {
         const std::string text = "thread " + std::to_string(t) + " round " + std::to_string(r);
         auto envelope = copy.encrypt(text);
-        auto opened = envelope ? copy.decrypt(*envelope) : std::expected<std::string, CryptoError>{};
+        auto opened = envelope ? copy.decrypt(*envelope) : std::unexpected(envelope.error());
         if (!opened || *opened != text) ++failures[t];
       }
     });
