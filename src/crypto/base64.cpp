@@ -4,9 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// VELLORAN_BASE64_PORTABLE builds the portable path alone, to test it on x86.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELLORAN_BASE64_PORTABLE)
 #include <immintrin.h>
-#define VELLORAN_BASE64_SSSE3 1
+#define VELLORAN_BASE64_X86_SIMD 1
 #endif
 
 // Envelopes carry whole documents (a 10 MiB file is ~14 MB of Base64) and the
@@ -14,8 +15,9 @@
 // The portable path is table-driven: the encoder turns 12 bits into two
 // characters with one lookup; the decoder turns four characters into 24 bits
 // with four lookups whose invalid marker survives the OR, so one test per
-// group of four catches any bad symbol. On x86 processors with SSSE3 the bulk
-// of the text goes 16 characters at a time through byte shuffles; the decoder
+// group of four catches any bad symbol. On x86 processors with SSSE3 (and
+// AVX2, for encoding) the bulk of the text goes 16 or 32 characters at a time
+// through byte shuffles; the decoder
 // leaves a block with a bad symbol to the portable path, which names it, so
 // both paths give the same results and the same errors.
 namespace velloran::crypto {
@@ -64,7 +66,7 @@ std::string symbol_error(const char* what, unsigned char symbol, std::size_t off
   return std::string(what) + std::to_string(symbol) + ", offset " + std::to_string(offset) + ".";
 }
 
-#ifdef VELLORAN_BASE64_SSSE3
+#ifdef VELLORAN_BASE64_X86_SIMD
 
 // The feature test may run before the library's own start-up code has
 // filled in the processor model, so it fills it in itself.
@@ -224,7 +226,7 @@ void detail::base64_encode_to(std::span<const std::uint8_t> bytes, char* out) {
   const std::size_t n = bytes.size();
   const std::uint8_t* in = bytes.data();
   std::size_t i = 0;
-#ifdef VELLORAN_BASE64_SSSE3
+#ifdef VELLORAN_BASE64_X86_SIMD
   if (has_avx2()) {
     i = encode_avx2(in, n, out);
   }
@@ -269,7 +271,7 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
   std::vector<std::uint8_t> bytes(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));
   std::uint8_t* out = bytes.data();
   std::size_t g = 0;
-#ifdef VELLORAN_BASE64_SSSE3
+#ifdef VELLORAN_BASE64_X86_SIMD
   if (has_ssse3()) {
     g = decode_ssse3(in, groups * 4, out, bytes.size()) / 4;
     in += g * 4;
