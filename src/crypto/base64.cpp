@@ -17,9 +17,9 @@
 // with four lookups whose invalid marker survives the OR, so one test per
 // group of four catches any bad symbol. On x86 processors with SSSE3 (and
 // AVX2, for encoding) the bulk of the text goes 16 or 32 characters at a time
-// through byte shuffles; the decoder
-// leaves a block with a bad symbol to the portable path, which names it, so
-// both paths give the same results and the same errors.
+// through byte shuffles; the decoder leaves a block with a bad symbol to the
+// portable path, which names it, so all paths give the same results and the
+// same errors.
 namespace velloran::crypto {
 
 namespace {
