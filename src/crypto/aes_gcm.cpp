@@ -118,8 +118,9 @@ std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(std::span<const std::ui
                                                          std::span<const std::uint8_t> plaintext) {
   const auto cipher = make_cipher_context(key);
   std::vector<std::uint8_t> sealed(plaintext.size() + kTagLength);
-  if (!cipher || !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
-                           std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
+  if (!cipher ||
+      !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
+                std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
     return std::nullopt;
   }
   return sealed;
