@@ -298,7 +298,7 @@ TEST_F(ItemsTest, SearchMatchesTitleOrTagsTextAsAnUnescapedLikePattern) {
       {"]", everything},
       {"ALPHA", {"Alpha note"}},
       {"al_ha", {"Alpha note"}},
-      {"a%e", {"Alpha note", "beta 100%"}},
+      {"e%a", {"beta 100%"}},
       {"work", {"beta 100%"}},
       {"WORK", {"beta 100%"}},
       {"\"w", {"beta 100%"}},
