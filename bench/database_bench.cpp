@@ -40,14 +40,23 @@ const velloran::crypto::CryptoManager& manager() {
   return m;
 }
 
-fs::path work_folder() {
-  static const fs::path folder = [] {
+// A private folder for the benchmark's files, removed at exit.
+struct WorkFolder {
+  fs::path path;
+  WorkFolder() {
     std::string pattern = (fs::temp_directory_path() / "vault-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { fs::remove_all(work_folder()); });
-    return fs::path(pattern);
-  }();
-  return folder;
+    path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& work_folder() {
+  static const WorkFolder folder;
+  return folder.path;
 }
 
 void raw_exec(const fs::path& file, const std::string& sql) {
