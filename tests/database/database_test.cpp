@@ -10,6 +10,7 @@
 #include "crypto/base64.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password_verifier.h"
+#include "records/json_reader.h"
 #include "records/json_writer.h"
 #include "vault_files.h"
 
@@ -180,14 +181,15 @@ TEST_F(DatabaseTest, FileWithoutRowOrItemsOpensForNoPassword) {
 
 TEST_F(DatabaseTest, FirstItemThatIsNotAnEnvelopeIsAQueryError) {
   raw_sql(file_, testing::kLooseItemsTable);
+  auto reader_text = [](const char* json) { return records::parse_encrypted_data_json(json).error().message; };
   struct Case {
     const char* value;
-    const char* display_prefix;
+    std::string display;
   } cases[] = {
-      {"'not json'", "Query execution failed: "},
-      {"'{\"data\":\"AAAA\"}'", "Query execution failed: "},
-      {"NULL", "Query execution failed: column \"encrypted_data\" holds NULL"},
-      {"X'7B7D'", "Query execution failed: column \"encrypted_data\" holds a BLOB"},
+      {"'not json'", "Query execution failed: " + reader_text("not json")},
+      {"'{\"data\":\"AAAA\"}'", "Query execution failed: " + reader_text(R"({"data":"AAAA"})")},
+      {"NULL", "Query execution failed: column \"encrypted_data\" holds NULL where TEXT is expected"},
+      {"X'7B7D'", "Query execution failed: column \"encrypted_data\" holds a BLOB where TEXT is expected"},
   };
   auto database = open_vault();
   for (const auto& c : cases) {
@@ -196,7 +198,7 @@ TEST_F(DatabaseTest, FirstItemThatIsNotAnEnvelopeIsAQueryError) {
     auto verified = database.verify_master_password(kMasterPassword);
     ASSERT_FALSE(verified.has_value()) << c.value;
     EXPECT_EQ(verified.error().kind(), DatabaseError::Kind::Query) << c.value;
-    EXPECT_TRUE(verified.error().display().starts_with(c.display_prefix)) << verified.error().display();
+    EXPECT_EQ(verified.error().display(), c.display);
   }
 }
 

@@ -340,6 +340,24 @@ TEST_F(ItemsTest, DeleteRemovesOnlyThatRowAndAnUnknownIdSucceeds) {
   EXPECT_EQ(db().count_items(), 1);
 }
 
+TEST_F(ItemsTest, StatementFailuresCarrySqliteText) {
+  insert({});
+  auto item = db().get_item("id");
+  ASSERT_TRUE(item.has_value());
+  raw_sql(file_, "DROP TABLE vault_items");
+  const std::string expected = "Query execution failed: no such table: vault_items";
+
+  auto error_of = [](const auto& result) { return result ? std::string("<success>") : result.error().display(); };
+  EXPECT_EQ(error_of(db().create_item("t", ItemType::Note, records::NoteData{})), expected);
+  EXPECT_EQ(error_of(db().get_all_items()), expected);
+  EXPECT_EQ(error_of(db().search_items("x")), expected);
+  EXPECT_EQ(error_of(db().delete_item("id")), expected);
+  EXPECT_EQ(error_of(db().get_stats()), expected);
+  EXPECT_EQ(error_of(db().count_items()), expected);
+  // Reading one item turns every failure into the one answer users see.
+  EXPECT_EQ(error_of(db().get_item("id")), "Item not found");
+}
+
 TEST_F(ItemsTest, StatsOfAnEmptyVaultAreZeroWithNoLastAccess) {
   auto stats = db().get_stats();
   ASSERT_TRUE(stats.has_value()) << stats.error().display();
