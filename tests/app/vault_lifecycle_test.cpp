@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ class RawVault {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << path;
     }
+    sqlite3_busy_timeout(db_, 5000);
   }
   RawVault(const RawVault&) = delete;
   RawVault& operator=(const RawVault&) = delete;
@@ -297,6 +299,62 @@ TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
   EXPECT_TRUE(fs::exists(home.vault_file()));
   EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
   EXPECT_TRUE(is_failure(app.call("get_all_items"), "Database not initialized"));
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+namespace velloran::app {
+namespace {
+
+// Polls until the condition holds or ten seconds pass.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+bool slot_busy(AsyncMutex& mutex) { return !mutex.try_lock().owns_lock(); }
+
+TEST(InitializeVault, DoesItsWorkOutsideTheSlotsAndTakesDatabaseBeforeCrypto) {
+  TempDataHome home;
+  Harness app;
+  auto held_crypto = app.state().crypto_manager.mutex.try_lock();
+  auto reply = app.send("initialize_vault", password_args("pw"));
+
+  // The vault is created and its verifier written while we hold a slot...
+  EXPECT_TRUE(eventually([&] { return fs::exists(home.vault_file()) && RawVault(home.vault_file()).verifier(); }));
+  // ...then the install holds the database slot while it waits for crypto.
+  EXPECT_TRUE(eventually([&] { return slot_busy(app.state().database.mutex); }));
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+
+  held_crypto.unlock();
+  EXPECT_TRUE(is_success(reply.get(), kCreated));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
+}
+
+TEST(SelfDestructVault, ReleasesTheDatabaseSlotBeforeTakingCrypto) {
+  TempDataHome home;
+  Harness app;
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  auto held_crypto = app.state().crypto_manager.mutex.try_lock();
+  auto reply = app.send("self_destruct_vault");
+
+  // The database slot empties and comes free while crypto is still ours.
+  EXPECT_TRUE(eventually([&] {
+    auto guard = app.state().database.mutex.try_lock();
+    return guard.owns_lock() && !app.state().database.value.has_value();
+  }));
+  EXPECT_TRUE(fs::exists(home.vault_file())) << "the file went before the slots were emptied";
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+
+  held_crypto.unlock();
+  EXPECT_TRUE(is_success(reply.get(), kDestroyed));
+  EXPECT_FALSE(fs::exists(home.vault_file()));
 }
 
 }  // namespace
