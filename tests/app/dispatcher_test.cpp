@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,48 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(home.data_folder())) << "a rejected call did work";
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+namespace velloran::app {
+namespace {
+
+asio::awaitable<void> throws_before_answering(AppState&, Call) {
+  throw std::runtime_error("boom");
+  co_return;
+}
+
+asio::awaitable<void> answers_then_throws(AppState&, Call call) {
+  call.respond(Reply::text("first"));
+  call.respond(Reply::text("second"));
+  throw std::runtime_error("late");
+  co_return;
+}
+
+TEST(Dispatcher, TurnsAnEscapingExceptionIntoOneFailure) {
+  struct Case {
+    detail::TaskCommand command;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {throws_before_answering, {R"("Internal error: boom")"}},
+      {answers_then_throws, {R"("first")"}},
+  };
+  for (const auto& c : cases) {
+    asio::thread_pool pool(2);
+    AppState state;
+    AppContext context{pool, state};
+    std::mutex mutex;
+    std::vector<std::string> replies;
+    detail::spawn_task(context, c.command, Call{"any", nlohmann::json::object(), [&](Reply reply) {
+                                                 std::lock_guard lock(mutex);
+                                                 replies.push_back(reply.json);
+                                               }});
+    pool.join();
+    EXPECT_EQ(replies, c.replies);
+  }
 }
 
 }  // namespace
