@@ -1,12 +1,11 @@
 #include "app/dispatcher.h"
 
 #include <array>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <atomic>
 #include <exception>
 #include <memory>
-
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 
 #include "app/commands/commands.h"
 

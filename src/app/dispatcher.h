@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include <asio/awaitable.hpp>
 #include <asio/thread_pool.hpp>
+#include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/call.h"

@@ -1,7 +1,8 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "app/vault_file.h"
 #include "app_test_support.h"
@@ -52,7 +51,8 @@ class RawVault {
 
   void exec(const std::string& sql, const std::optional<std::string>& parameter = std::nullopt) {
     sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db_);
     if (parameter) sqlite3_bind_text(statement, 1, parameter->c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db_);
     sqlite3_finalize(statement);
@@ -60,7 +60,8 @@ class RawVault {
 
   std::optional<std::string> verifier() {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT value FROM vault_metadata WHERE key = 'password_hash'", -1, &statement, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT value FROM vault_metadata WHERE key = 'password_hash'", -1, &statement,
+                       nullptr);
     std::optional<std::string> value;
     if (sqlite3_step(statement) == SQLITE_ROW) {
       value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
@@ -105,7 +106,8 @@ TEST(InitializeVault, CreatesThenUnlocksAndRejectsAnotherPassword) {
     EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("correct horse")), kCreated));
     EXPECT_TRUE(fs::is_regular_file(home.vault_file()));
     EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("correct horse"));
-    EXPECT_EQ(fs::status(home.vault_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(home.vault_file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
     EXPECT_TRUE(is_success(app.call("check_vault_exists"), true));
 
@@ -114,7 +116,8 @@ TEST(InitializeVault, CreatesThenUnlocksAndRejectsAnotherPassword) {
     const auto* second_pool = open_pool(app.state());
     EXPECT_NE(second_pool, first_pool) << "a second unlock must install a fresh Database";
 
-    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("wrong horse")), "Invalid master password"));
+    EXPECT_TRUE(
+        is_failure(app.call("initialize_vault", password_args("wrong horse")), "Invalid master password"));
     EXPECT_EQ(open_pool(app.state()), second_pool) << "a failed unlock replaced the open vault";
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
   }
@@ -139,7 +142,8 @@ TEST(InitializeVault, UpgradesAnOldFormVerifier) {
   }
   const auto key = crypto::derive_key("old vault");
   const std::string old_form = crypto::base64_encode(key.bytes());
-  RawVault(home.vault_file()).exec("UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'", old_form);
+  RawVault(home.vault_file())
+      .exec("UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'", old_form);
 
   Harness app;
   EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("other")), "Invalid master password"));
@@ -160,12 +164,14 @@ TEST(InitializeVault, OpensAFileWithoutVerifierOnlyThroughItsItems) {
   Harness app;
   // No verifier and no items: nothing can prove a password, so none opens.
   for (const char* password : {"item key", "", "anything"}) {
-    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args(password)), "Invalid master password")) << password;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args(password)), "Invalid master password"))
+        << password;
   }
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
 
   add_note(home.vault_file(), "item key");
-  EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("not the key")), "Invalid master password"));
+  EXPECT_TRUE(
+      is_failure(app.call("initialize_vault", password_args("not the key")), "Invalid master password"));
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
   EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("item key")), kUnlocked));
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("item key"));
@@ -293,9 +299,10 @@ TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
   ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("stuck")), kCreated));
   ImmutableFolder immutable(home.data_folder());
   if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
-  EXPECT_TRUE(is_failure(app.call("self_destruct_vault"),
-                         "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
-                         "Operation not permitted (os error 1)"));
+  EXPECT_TRUE(
+      is_failure(app.call("self_destruct_vault"),
+                 "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                 "Operation not permitted (os error 1)"));
   EXPECT_TRUE(fs::exists(home.vault_file()));
   EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
   EXPECT_TRUE(is_failure(app.call("get_all_items"), "Database not initialized"));
@@ -327,7 +334,8 @@ TEST(InitializeVault, DoesItsWorkOutsideTheSlotsAndTakesDatabaseBeforeCrypto) {
   auto reply = app.send("initialize_vault", password_args("pw"));
 
   // The vault is created and its verifier written while we hold a slot...
-  EXPECT_TRUE(eventually([&] { return fs::exists(home.vault_file()) && RawVault(home.vault_file()).verifier(); }));
+  EXPECT_TRUE(
+      eventually([&] { return fs::exists(home.vault_file()) && RawVault(home.vault_file()).verifier(); }));
   // ...then the install holds the database slot while it waits for crypto.
   EXPECT_TRUE(eventually([&] { return slot_busy(app.state().database.mutex); }));
   EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
