@@ -1,6 +1,9 @@
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <asio/thread_pool.hpp>
+#include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/call.h"
@@ -16,10 +19,22 @@ struct AppContext {
 // Matches the name against the 18 commands. Immediate commands are answered
 // inside this call; task commands are moved into a detached task on the pool.
 // Returns false, leaving the call unanswered, for any other name: the
-// transport then answers "Command {cmd} not found".
+// transport then answers "Command {cmd} not found". Nothing a command throws
+// escapes: it becomes the call's failure.
 [[nodiscard]] bool dispatch_command(AppContext& context, Call& call);
 
 // The transport's text for an unhandled name.
 [[nodiscard]] std::string command_not_found_text(std::string_view name);
+
+namespace detail {
+
+using TaskCommand = asio::awaitable<void> (*)(AppState&, Call);
+
+// Runs a task command detached on the pool behind the last fence: an
+// exception that leaves the command becomes its failure reply, unless it had
+// already answered, and the call is answered at most once either way.
+void spawn_task(AppContext& context, TaskCommand command, Call call);
+
+}  // namespace detail
 
 }  // namespace velloran::app
