@@ -263,6 +263,19 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     async screenshot(name) {
       await mkdir(screenshotDir, { recursive: true });
       const file = path.join(screenshotDir, `${name}.png`);
+      // The driver's screenshot waits for the page's next rendering update,
+      // which an idle page never makes; a near-invisible pixel that moves
+      // for a second provides one.
+      await driver.executeScript(`
+        const dot = document.createElement('div');
+        dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
+        document.documentElement.append(dot);
+        let frames = 0;
+        const tick = () => {
+          dot.style.transform = 'translateX(' + (frames % 2) + 'px)';
+          if (++frames < 60) requestAnimationFrame(tick); else dot.remove();
+        };
+        requestAnimationFrame(tick);`);
       await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
       return file;
     },
