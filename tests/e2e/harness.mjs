@@ -11,6 +11,8 @@
 //   app.driver                     the selenium WebDriver (By and until are exported too)
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
 //   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
+//   app.driverPid, app.sessionRequestedAt   the driver's process id; Date.now() just before
+//                                  the driver was asked to start the program (for figures)
 //   await app.invoke(cmd, args)    runs a bridge command in the page; resolves with its value
 //                                  or rejects with an Error whose message is the native text
 //   await app.call(cmd, args)      the same, never rejecting: { ok: true, value } | { ok: false, error }
@@ -166,6 +168,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
 
   let driver;
   let finished = false;
+  let sessionRequestedAt = 0;
 
   const quit = async ({ keepDirs = false } = {}) => {
     if (finished) return;
@@ -187,6 +190,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
 
   try {
     await waitForDriver(port, driverProcess, output);
+    sessionRequestedAt = Date.now();
     driver = await new selenium.Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
@@ -227,6 +231,8 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     driver,
     dirs,
     vaultDir: path.join(dirs.dataHome, 'Velloran Vault'),
+    driverPid: driverProcess.pid,
+    sessionRequestedAt,
     output,
     call,
     async invoke(cmd, args = {}) {
