@@ -3,9 +3,9 @@
 // navigation that never leaves our origin.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch } from './harness.mjs';
+import { Key, launch } from './harness.mjs';
 
 let app;
 
@@ -139,6 +139,58 @@ test('downloads land in the Downloads folder under their last name component, ne
   await waitForFile(path.join(app.dirs.downloads, 'report (1).pdf'));
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report.pdf'), 'utf8'), 'first');
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report (1).pdf'), 'utf8'), 'second');
+});
+
+test('external links that open a new window go to the desktop handler, others stay put', async () => {
+  // A stand-in default handler that writes down every address it is given.
+  const opened = path.join(app.dirs.root, 'opened.txt');
+  const catcher = path.join(app.dirs.root, 'catch-link.sh');
+  writeFileSync(catcher, `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(path.join(app.dirs.dataHome, 'applications'), { recursive: true });
+  writeFileSync(
+    path.join(app.dirs.dataHome, 'applications', 'link-catcher.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Link Catcher\nExec=${catcher} %u\nNoDisplay=true\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n',
+  );
+  writeFileSync(
+    path.join(app.dirs.configHome, 'mimeapps.list'),
+    '[Default Applications]\n' +
+      ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=link-catcher.desktop\n`).join(''),
+  );
+
+  await app.eval(`
+    const links = [
+      ['blank', 'https://example.org/blank', '_blank'],
+      ['plain', 'https://example.org/plain', ''],
+      ['mail', 'mailto:someone@example.org', '_blank'],
+      ['own', '/index.html#own', '_blank'],
+    ];
+    for (const [id, href, target] of links) {
+      const a = document.createElement('a');
+      a.id = 'link-' + id; a.href = href; a.target = target; a.textContent = id;
+      a.style.cssText = 'display:block;position:relative;z-index:9999;padding:4px';
+      document.body.prepend(a);
+    }
+    return null;`);
+  for (const id of ['blank', 'plain', 'mail', 'own']) {
+    await app.click(`#link-${id}`);
+  }
+  const plain = await app.find('#link-plain');
+  await app.driver.actions().keyDown(Key.CONTROL).click(plain).keyUp(Key.CONTROL).perform();
+
+  await app.driver.wait(
+    async () => existsSync(opened) && readFileSync(opened, 'utf8').trim().split('\n').length >= 3,
+    10_000,
+    'the desktop handler was not called three times',
+  );
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n').sort(), [
+    'https://example.org/blank',
+    'https://example.org/plain',
+    'mailto:someone@example.org',
+  ]);
+  assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
+  assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });
 
 test('local storage survives a restart in a profile apart from the vault folder', async () => {
