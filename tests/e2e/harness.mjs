@@ -26,7 +26,8 @@
 //   await app.text(css)            the element's visible text
 //   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
 //   await app.answerFileDialog(path, { title })         types `path` into the open GTK file
-//                                  chooser (xdotool: ctrl+l, type --delay 120, Return)
+//                                  chooser (xdotool: ctrl+l, type --delay 120, Return); `title`
+//                                  is the dialog's title option (default "Open File"/"Save File")
 //   await app.cancelFileDialog({ title })               closes the chooser with Escape (the
 //                                  dialog's command then resolves with null)
 //   await app.restart()            quits and launches again on the same folders; returns the
@@ -68,6 +69,20 @@ const DEFAULT_TIMEOUT = 10_000;
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
 export const screenshotDir = path.join(repoRoot, 'artifacts', 'screenshots');
+
+// Drivers still running; killed if the test process ends without quitting
+// them (a failed assertion before quit, a timeout's SIGTERM).
+const liveDrivers = new Set();
+const killLiveDrivers = () => {
+  for (const driverProcess of liveDrivers) driverProcess.kill('SIGKILL');
+};
+process.on('exit', killLiveDrivers);
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+  process.once(signal, () => {
+    killLiveDrivers();
+    process.exit(code);
+  });
+}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -136,9 +151,11 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
-// The id of the visible window whose name matches `title` exactly.
+// The id of the visible window named exactly `title`, or, without a title,
+// a chooser that kept its default name.
 async function waitForWindow(title, timeout) {
-  const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  const pattern =
+    title === undefined ? '^(Open File|Save File)$' : `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     try {
@@ -163,6 +180,8 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     env: environmentFor(dirs),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
+  liveDrivers.add(driverProcess);
+  driverProcess.once('exit', () => liveDrivers.delete(driverProcess));
   driverProcess.stdout.on('data', (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on('data', (chunk) => output.push(String(chunk)));
 
@@ -225,8 +244,6 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     return element;
   };
 
-  const fileDialogTitle = (title) => title ?? 'Open File';
-
   const app = {
     driver,
     dirs,
@@ -286,7 +303,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       return file;
     },
     async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      const id = await waitForWindow(title, timeout);
       await xdotool('windowfocus', '--sync', id);
       await sleep(300);
       await xdotool('key', '--clearmodifiers', 'ctrl+l');
@@ -297,7 +314,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       await xdotool('key', 'Return');
     },
     async cancelFileDialog({ title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      const id = await waitForWindow(title, timeout);
       await xdotool('windowfocus', '--sync', id);
       await sleep(300);
       await xdotool('key', 'Escape');

@@ -52,9 +52,9 @@ test('commands round-trip through the bridge and failures reject with the native
 
 test('file choosers answer with the chosen path, or null when cancelled', async () => {
   const cancelled = app.invoke('plugin:dialog|open', {
-    options: { title: 'Import Vault Backup', filters: [{ name: 'Vault Backup', extensions: ['vault'] }] },
+    options: { filters: [{ name: 'Vault Backup', extensions: ['vault'] }] },
   });
-  await app.cancelFileDialog({ title: 'Import Vault Backup' });
+  await app.cancelFileDialog();
   assert.equal(await cancelled, null);
 
   const existing = path.join(app.dirs.home, 'old.vault');
