@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { Key, launch } from './harness.mjs';
+import { Key, launch, repoRoot } from './harness.mjs';
 
 let app;
 
@@ -99,6 +99,64 @@ test('assets are served decompressed, typed, and without a security policy heade
     const [src, done] = arguments;
     fetch(src + '/').then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`, script);
   assert.equal(scriptAnswer, 'text/javascript');
+});
+
+test('served files are byte for byte the built ones', async () => {
+  const dist = path.join(repoRoot, 'ui', 'dist');
+  const script = await app.eval(`return document.querySelector('script[type="module"]').getAttribute('src')`);
+  for (const file of ['/logo-bg.png', '/logo.png', script, '/index.html']) {
+    const served = await app.driver.executeAsyncScript(
+      `const [file, done] = arguments;
+       fetch(file).then((r) => r.arrayBuffer()).then((buffer) => {
+         let binary = '';
+         for (const byte of new Uint8Array(buffer)) binary += String.fromCharCode(byte);
+         done(btoa(binary));
+       }, (e) => done(String(e)));`,
+      file,
+    );
+    assert.ok(Buffer.from(served, 'base64').equals(readFileSync(path.join(dist, file))), file);
+  }
+});
+
+test('the drag region reacts to presses on the marked element itself only', async () => {
+  // Record the page's window operations instead of sending them: a real
+  // move would grab the pointer of a bare X server.
+  await app.eval(`
+    const handler = window.webkit.messageHandlers.velloran;
+    const send = handler.postMessage.bind(handler);
+    window.__sent = [];
+    handler.postMessage = (message) => {
+      if (message.cmd.startsWith('plugin:window|')) {
+        window.__sent.push(message.cmd);
+        return Promise.resolve(null);
+      }
+      return send(message);
+    };
+    const bar = document.createElement('div');
+    bar.id = 'bar';
+    bar.setAttribute('data-drag-region', '');
+    bar.style.cssText = 'position:fixed;left:0;top:0;width:600px;height:48px;z-index:9999;background:#ddd';
+    const child = document.createElement('button');
+    child.id = 'bar-child';
+    child.textContent = 'child';
+    bar.append(child);
+    document.body.append(bar);
+    return null;`);
+  const bar = await app.find('#bar');
+  const sent = () => app.eval('return window.__sent.splice(0)');
+
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).press().release().perform();
+  assert.deepEqual(await sent(), ['plugin:window|start_dragging']);
+
+  // Past the double-click time, so that the next press counts from one.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).doubleClick().perform();
+  assert.deepEqual(await sent(), ['plugin:window|start_dragging', 'plugin:window|internal_toggle_maximize']);
+
+  await app.click('#bar-child');
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).contextClick().perform();
+  assert.deepEqual(await sent(), []);
+  await app.eval(`document.getElementById('bar').remove(); return null`);
 });
 
 test('the main frame never leaves our origin and opens no windows', async () => {
