@@ -236,7 +236,16 @@ gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
     respond(app::Reply::failure(not_allowed_text(name)));
     return TRUE;
   }
-  self->sink_(std::move(name), json_property(message, "args"), std::move(respond));
+  // Nothing may unwind into WebKit's C frames; a copy of the responder can
+  // still answer (a second answer is dropped).
+  const app::Responder fallback = respond;
+  try {
+    self->sink_(std::move(name), json_property(message, "args"), std::move(respond));
+  } catch (const std::exception& e) {
+    fallback(app::Reply::failure(e.what()));
+  } catch (...) {
+    fallback(app::Reply::failure("Internal error"));
+  }
   return TRUE;
 }
 
