@@ -25,7 +25,9 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
   if (!state_) return std::unexpected("no application state is managed");
   if (!handler_) return std::unexpected("no command handler is installed");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
-  g_set_prgname(std::string(context.config.package_name).c_str());
+  // The desktop matches windows to io.velloran.vault.desktop by this name
+  // (the X11 class, the Wayland application id).
+  g_set_prgname(std::string(context.config.identifier).c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
 
   // The window's own operations come first, as the framework's core.
