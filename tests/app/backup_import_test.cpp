@@ -72,7 +72,9 @@ TEST(BackupImport, RoundTripsThroughTheSameVaultAFreshOneAndAStrangersOne) {
   harness.open_vault("someone else's password", "other-password.db");
   EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(3, 0));
   EXPECT_EQ(value_of(harness.call("get_all_items")), items);
-  for (const auto& [id, payload] : open_every_item(harness).items()) {
+  const json sealed = open_every_item(harness);
+  EXPECT_EQ(sealed.size(), 3U);
+  for (const auto& [id, payload] : sealed.items()) {
     EXPECT_EQ(payload, "Encryption error: Decryption failed: aead error") << id;
   }
 }
