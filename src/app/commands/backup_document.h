@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +16,8 @@ inline constexpr std::string_view kBackupFormatVersion = "1.0";
 // The document's text: every object's keys in byte order, two spaces per
 // level, `exported_at` ending in "+00:00" and every record's times in "Z".
 // Fails only on a text that is not UTF-8, with the JSON writer's message.
-[[nodiscard]] std::expected<std::string, std::string> write_backup_document(std::span<const records::VaultItem> items,
+// The items are consumed: they are let go once their value is built.
+[[nodiscard]] std::expected<std::string, std::string> write_backup_document(std::vector<records::VaultItem> items,
                                                                             const records::VaultStats& stats,
                                                                             records::Timestamp exported_at);
 

@@ -23,7 +23,7 @@ WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs&
     if (!items) return std::unexpected(items.error().display());
     auto stats = db.get_stats();
     if (!stats) return std::unexpected(stats.error().display());
-    auto written = write_backup_document(*items, *stats, records::now_utc());
+    auto written = write_backup_document(std::move(*items), *stats, records::now_utc());
     if (!written) return std::unexpected(std::move(written.error()));
     document = std::move(*written);
   }
