@@ -11,17 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <asio/thread_pool.hpp>
-#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/call.h"
@@ -127,8 +126,8 @@ void insert_sealed_notes(const std::string& path, int count) {
     velloran::records::write_encrypted_data_json(envelope, manager.encrypt(payload).value());
     const std::string time = velloran::records::format_timestamp({start.seconds + i, start.nanos},
                                                                  velloran::records::OffsetStyle::PlusZero);
-    const std::string columns[] = {velloran::crypto::new_uuid_v4(), "note " + std::to_string(i), "\"Note\"",
-                                   envelope, time, time, "[]"};
+    const std::string columns[] = {
+        velloran::crypto::new_uuid_v4(), "note " + std::to_string(i), "\"Note\"", envelope, time, time, "[]"};
     for (int c = 0; c < 7; ++c) sqlite3_bind_text(insert, c + 1, columns[c].c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_reset(insert);
@@ -236,9 +235,10 @@ int run_backup_phase(const std::string& phase, const std::string& folder) {
                                  {{"filePath", backup}, {"backupPassword", "backup password"}});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long peak = status_kib("VmHWM:");
-  std::printf("%-7s %8.0f ms  peak RSS %7.1f MiB  (+%6.1f MiB over the open vault)  backup file %.1f MB  %s\n",
-              phase.c_str(), seconds * 1000, peak / 1024.0, (peak - before) / 1024.0,
-              static_cast<double>(std::filesystem::file_size(backup)) / 1e6, reply.json.c_str());
+  std::printf(
+      "%-7s %8.0f ms  peak RSS %7.1f MiB  (+%6.1f MiB over the open vault)  backup file %.1f MB  %s\n",
+      phase.c_str(), seconds * 1000, peak / 1024.0, (peak - before) / 1024.0,
+      static_cast<double>(std::filesystem::file_size(backup)) / 1e6, reply.json.c_str());
   return reply.ok ? 0 : 1;
 }
 

@@ -3,22 +3,21 @@
 // Drives item and backup commands through the real dispatcher on a real
 // thread pool, against real vault files in a temporary folder.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app_test_support.h"
 #include "crypto/crypto_manager.h"
@@ -137,7 +136,8 @@ class CommandHarness {
 
   // A new note's id.
   std::string add_note(std::string title, std::string content = "text") {
-    const auto item = value_of(call("create_note", {{"title", title}, {"content", content}, {"isMarkdown", false}}));
+    const auto item =
+        value_of(call("create_note", {{"title", title}, {"content", content}, {"isMarkdown", false}}));
     return item.is_object() ? item["id"].get<std::string>() : std::string();
   }
 

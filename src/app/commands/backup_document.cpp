@@ -1,9 +1,8 @@
 #include "app/commands/backup_document.h"
 
+#include <nlohmann/json.hpp>
 #include <span>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "records/json_reader.h"
 #include "records/json_value.h"
@@ -42,7 +41,8 @@ std::expected<std::string, std::string> write_backup_document(std::vector<record
   try {
     // What dump(2) does, into the text reserved above.
     nlohmann::detail::serializer<nlohmann::json> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(text), ' ', nlohmann::json::error_handler_t::strict);
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+        nlohmann::json::error_handler_t::strict);
     serializer.dump(document, true, false, 2);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(std::string(error.what()));

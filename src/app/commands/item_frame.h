@@ -8,6 +8,7 @@
 // up no other command. The guard releases the slot on every path, an
 // exception included.
 
+#include <asio/awaitable.hpp>
 #include <concepts>
 #include <expected>
 #include <string>
@@ -15,8 +16,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <asio/awaitable.hpp>
 
 #include "app/app_state.h"
 #include "app/args.h"
