@@ -170,17 +170,23 @@ TEST(BackupExport, FileSystemFailuresGiveTheSystemsTextAndLeaveNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(harness.folder().path() / "a folder"));
 }
 
-TEST(BackupExport, ReplacesAnExistingFileWhole) {
+TEST(BackupExport, ReplacesAnExistingFileWholeAndWritesThroughALink) {
   CommandHarness harness;
   harness.open_vault();
   harness.add_note("a");
   const std::string path = harness.folder().file("backup.vault");
+  const std::string link = harness.folder().file("link.vault");
   write_file(path, std::string(100'000, 'x'));
-  ASSERT_TRUE(harness.call("export_vault", backup_args(path, kBackupPassword)).ok);
-  EXPECT_THAT(read_file(path), StartsWith("{\"data\":\""));
-  EXPECT_THAT(open_backup(path, kBackupPassword), StartsWith("{\n"));
-  EXPECT_EQ(folder_listing(harness.folder()).find(".backup.vault."), std::string::npos)
-      << "no temporary left";
+  std::filesystem::create_symlink(path, link);
+  for (const std::string& target : {path, link}) {
+    SCOPED_TRACE(target);
+    write_file(path, std::string(100'000, 'x'));
+    ASSERT_TRUE(harness.call("export_vault", backup_args(target, kBackupPassword)).ok);
+    EXPECT_THAT(read_file(path), StartsWith("{\"data\":\""));
+    EXPECT_THAT(open_backup(path, kBackupPassword), StartsWith("{\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(folder_listing(harness.folder()).find(".vault."), std::string::npos) << "no temporary left";
+  }
 }
 
 // A file-size limit makes the write itself fail half-way, as a full disk would.
