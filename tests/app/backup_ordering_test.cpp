@@ -33,7 +33,7 @@ std::vector<Reply> queue_behind_held_vault(CommandHarness& harness,
     auto held = harness.hold_database();
     for (auto& [name, args] : calls) {
       pending.push_back(harness.send(name, args));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (auto& reply : pending) {
       EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)

@@ -9,7 +9,6 @@
 // exception included.
 
 #include <asio/awaitable.hpp>
-#include <concepts>
 #include <expected>
 #include <string>
 #include <string_view>
