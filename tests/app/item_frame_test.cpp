@@ -48,6 +48,20 @@ TEST(ItemFrame, EveryCommandWithoutAnOpenVaultAnswersNotInitializedAndTouchesNot
   EXPECT_FALSE(std::filesystem::exists(harness.folder().file("out.vault")));
 }
 
+TEST(ItemFrame, AfterSelfDestructEveryCommandAnswersNotInitialized) {
+  TempDataHome home;
+  TempFolder folder;
+  Harness app;
+  ASSERT_EQ(value_of(app.call("initialize_vault", json{{"masterPassword", kMasterPassword}})),
+            "Vault created successfully");
+  ASSERT_TRUE(app.call("create_note", json{{"title", "t"}, {"content", "c"}, {"isMarkdown", false}}).ok);
+  ASSERT_TRUE(app.call("self_destruct_vault").ok);
+  for (const auto& c : well_formed_calls(folder)) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error_of(app.call(c.command, c.args)), "Database not initialized");
+  }
+}
+
 struct BadArgsCase {
   const char* command;
   json args;
