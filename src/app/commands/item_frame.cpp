@@ -5,10 +5,19 @@
 namespace velloran::app::commands {
 
 void write_reply_json(std::string& out, const records::VaultItem& item) {
+  out.reserve(out.size() + 256 + item.title.size() + item.encrypted_data.data.size());
   records::write_vault_item_json(out, item);
 }
 
 void write_reply_json(std::string& out, const std::vector<records::VaultItem>& items) {
+  // A list carries every document's envelope whole: sized up front, it is
+  // written once instead of being copied each time the text outgrows itself.
+  std::size_t size = 2;
+  for (const auto& item : items) {
+    size += 256 + item.id.size() + item.title.size() + item.encrypted_data.data.size() +
+            item.encrypted_data.nonce.size();
+  }
+  out.reserve(out.size() + size);
   records::write_vault_items_json(out, items);
 }
 
@@ -25,6 +34,8 @@ void write_reply_json(std::string& out, const records::PasswordData& password) {
 }
 
 void write_reply_json(std::string& out, const records::DocumentData& document) {
+  out.reserve(out.size() + 256 + document.filename.size() + document.file_data.size() +
+              document.mime_type.size());
   records::write_document_data_json(out, document);
 }
 
