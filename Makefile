@@ -45,15 +45,18 @@ test: build
 	exit $$status
 
 run: build
-	@if [ -x $(BUILD)/src/shell/velloran-vault ]; then $(BUILD)/src/shell/velloran-vault; \
-	else echo "the desktop window is not built yet: built the core, the app and vault-ipc only"; fi
+	$(BUILD)/src/shell/velloran-vault
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# libFuzzer with a clang whose standard library has std::expected; otherwise
+# g++ with sanitizers and the small coverage-guided driver in fuzz/.
 fuzz: deps
-	cmake -S fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+	cmake -S fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD)-fuzz
+	@echo "run: $(BUILD)-fuzz/records_fuzz -max_total_time=180 -dict=fuzz/records.dict fuzz/seeds/records"
+	@echo "     $(BUILD)-fuzz/base64_fuzz -max_total_time=180 -dict=fuzz/base64.dict fuzz/seeds/base64"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz $(UI_DIR)/dist
