@@ -59,7 +59,7 @@ export function TitleBar() {
       }`}
     >
       <div className="flex items-center gap-3">
-        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg" />
+        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg object-contain" />
         <span className={`text-sm font-semibold ${isDark ? 'text-white' : 'text-gray-800'}`}>Velloran Vault</span>
       </div>
       <div className="flex-1" />
