@@ -32,7 +32,8 @@ namespace records = velloran::records;
 
 constexpr int kNoteCount = 10'000;
 constexpr const char* kSelectAll =
-    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items ORDER BY updated_at "
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items ORDER BY "
+    "updated_at "
     "DESC";
 
 const velloran::crypto::CryptoManager& manager() {
@@ -40,14 +41,23 @@ const velloran::crypto::CryptoManager& manager() {
   return m;
 }
 
-fs::path work_folder() {
-  static const fs::path folder = [] {
+// A private folder for the benchmark's files, removed at exit.
+struct WorkFolder {
+  fs::path path;
+  WorkFolder() {
     std::string pattern = (fs::temp_directory_path() / "vault-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { fs::remove_all(work_folder()); });
-    return fs::path(pattern);
-  }();
-  return folder;
+    path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& work_folder() {
+  static const WorkFolder folder;
+  return folder.path;
 }
 
 void raw_exec(const fs::path& file, const std::string& sql) {
@@ -94,10 +104,12 @@ const std::vector<std::string>& note_insert_statements() {
       std::string envelope;
       records::write_encrypted_data_json(envelope, *manager().encrypt(plain));
       const auto time = records::format_timestamp(records::now_utc(), records::OffsetStyle::PlusZero);
-      out.push_back("INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) "
-                    "VALUES (" + sql_quote(velloran::crypto::new_uuid_v4()) + ", " +
-                    sql_quote("Note " + std::to_string(i)) + ", '\"Note\"', " + sql_quote(envelope) + ", " +
-                    sql_quote(time) + ", " + sql_quote(time) + ", '[]');");
+      out.push_back(
+          "INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) "
+          "VALUES (" +
+          sql_quote(velloran::crypto::new_uuid_v4()) + ", " + sql_quote("Note " + std::to_string(i)) +
+          ", '\"Note\"', " + sql_quote(envelope) + ", " + sql_quote(time) + ", " + sql_quote(time) +
+          ", '[]');");
     }
     return out;
   }();

@@ -174,7 +174,9 @@ struct PoolState {
 };
 
 PooledConnection::PooledConnection(PooledConnection&& other) noexcept
-    : pool_(std::move(other.pool_)), handle_(std::exchange(other.handle_, nullptr)), opened_at_(other.opened_at_) {}
+    : pool_(std::move(other.pool_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      opened_at_(other.opened_at_) {}
 
 PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
   if (this != &other) {
@@ -199,7 +201,8 @@ std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open
   return open(std::move(path), Options{});
 }
 
-std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path, Options options) {
+std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path,
+                                                                                 Options options) {
   options.max_connections = std::max<std::size_t>(options.max_connections, 1);
   auto first = detail::open_handle(path);
   if (!first) return std::unexpected(std::move(first.error()));
@@ -221,10 +224,12 @@ ConnectionPool::~ConnectionPool() {
   if (reaper_.joinable()) reaper_.join();
 }
 
-std::expected<detail::PooledConnection, std::string> ConnectionPool::acquire() { return state_->acquire(state_); }
+std::expected<detail::PooledConnection, std::string> ConnectionPool::acquire() {
+  return state_->acquire(state_);
+}
 
 std::expected<StatementResult, std::string> ConnectionPool::execute(std::string_view sql,
-                                                                     std::span<const std::string> params) {
+                                                                    std::span<const std::string> params) {
   auto query = detail::prepare_pooled(*this, sql);
   if (!query) return std::unexpected(std::move(query.error()));
   for (std::size_t i = 0; i < params.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "records/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "records/json_scan.h"
@@ -34,17 +35,23 @@ void append_timestamp_string(std::string& out, const Timestamp& t) {
 
 void write_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // Most texts (Base64 above all) need no escape at all: reserve once and copy
-  // the clean runs between escapes in bulk.
-  out.reserve(out.size() + text.size() + 2);
+  // Most texts (Base64 above all) need no escape at all: make room once, with
+  // some to spare for what follows the string, and copy the clean runs
+  // between escapes in bulk.
+  if (out.capacity() - out.size() < text.size() + 2) {
+    out.reserve(out.size() + text.size() + 64);
+  }
   out.push_back('"');
   const char* const end = text.data() + text.size();
   const char* p = text.data();
   while (p < end) {
-    const char* stop = detail::find_escape_needed(p, end);
+    // Scan a cache-sized piece and copy it while it is still in cache.
+    const char* const piece_end = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
+    const char* stop = detail::find_escape_needed(p, piece_end);
     out.append(p, static_cast<std::size_t>(stop - p));
-    if (stop == end) {
-      break;
+    if (stop == piece_end) {
+      p = piece_end;
+      continue;
     }
     const auto c = static_cast<unsigned char>(*stop);
     switch (c) {
@@ -153,6 +160,10 @@ void write_password_data_json(std::string& out, const PasswordData& password) {
 }
 
 void write_document_data_json(std::string& out, const DocumentData& document) {
+  // One allocation for the whole text: growing past a 14 MB file_data would
+  // copy it again.
+  out.reserve(out.size() + document.filename.size() + document.file_data.size() + document.mime_type.size() +
+              (document.notes ? document.notes->size() : 0) + 128);
   out.append("{\"filename\":");
   write_json_string(out, document.filename);
   out.append(",\"file_data\":");

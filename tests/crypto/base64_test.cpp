@@ -24,8 +24,13 @@ TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
     std::string_view plain;
     std::string_view encoded;
   };
-  const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) {
     EXPECT_EQ(base64_encode(bytes_of(c.plain)), c.encoded) << c.plain;
     auto decoded = base64_decode(c.encoded);
@@ -40,8 +45,8 @@ TEST(Base64, MatchesOpenSslEncoderAndRoundTripsEveryLength) {
   for (std::size_t n = 0; n <= 300; ++n) {
     const auto bytes = counting_bytes(n, static_cast<std::uint8_t>(n * 37));
     std::string expected(4 * ((n + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(),
-                                        static_cast<int>(n));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(), static_cast<int>(n));
     expected.resize(static_cast<std::size_t>(written));
 
     const std::string encoded = base64_encode(bytes);
@@ -97,6 +102,44 @@ TEST(Base64, RejectsMalformedTextsWithOneDeterministicError) {
     ASSERT_FALSE(decoded.has_value()) << c.text;
     EXPECT_EQ(decoded.error(), c.error) << c.text;
   }
+}
+
+// The bulk of a long text is decoded in blocks of 16: every byte value must
+// be judged alike at every place inside and across those blocks.
+TEST(Base64, JudgesEveryByteValueAtEveryPlaceOfALongText) {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string valid = base64_encode(counting_bytes(72, 0));  // 96 symbols, no padding
+  for (std::size_t offset = 0; offset < 48; ++offset) {
+    for (int value = 0; value < 256; ++value) {
+      std::string text = valid;
+      text[offset] = static_cast<char>(value);
+      auto decoded = base64_decode(text);
+      const bool in_alphabet = kAlphabet.find(static_cast<char>(value)) != std::string_view::npos;
+      if (in_alphabet) {
+        ASSERT_TRUE(decoded.has_value()) << value << " at " << offset;
+        EXPECT_EQ(base64_encode(*decoded), text) << value << " at " << offset;
+      } else {
+        ASSERT_FALSE(decoded.has_value()) << value << " at " << offset;
+        EXPECT_EQ(decoded.error(),
+                  "Invalid symbol " + std::to_string(value) + ", offset " + std::to_string(offset) + ".");
+      }
+    }
+  }
+}
+
+TEST(Base64, RoundTripsALargeRandomBuffer) {
+  std::vector<std::uint8_t> bytes(100'001);
+  std::uint32_t state = 12345;
+  for (auto& b : bytes) {
+    state = state * 1103515245 + 12345;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  const std::string encoded = base64_encode(bytes);
+  std::string expected(encoded.size() + 1, '\0');
+  expected.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
+                                                           bytes.data(), static_cast<int>(bytes.size()))));
+  EXPECT_EQ(encoded, expected);
+  EXPECT_EQ(base64_decode(encoded).value(), bytes);
 }
 
 TEST(Base64, AcceptsCanonicalTailsWithZeroUnusedBits) {

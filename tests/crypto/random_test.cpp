@@ -1,6 +1,8 @@
 #include "crypto/random.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <set>
@@ -43,6 +45,33 @@ TEST(RandomBytes, FillsTheWholeSpanWithFreshBytes) {
   }
   EXPECT_TRUE(last_byte_set);
   EXPECT_NE(random_u64(), random_u64());
+}
+
+// Small requests come from a per-thread pool: a forked child must not hand
+// out the bytes its parent is about to use.
+TEST(RandomBytes, ForkedChildDrawsOtherBytesThanItsParent) {
+  std::array<std::uint8_t, 1> prime{};
+  random_bytes(prime);  // the pool now holds bytes that both sides could take
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::array<std::uint8_t, 16> drawn{};
+    random_bytes(drawn);
+    const bool written =
+        write(pipe_ends[1], drawn.data(), drawn.size()) == static_cast<ssize_t>(drawn.size());
+    _exit(written ? 0 : 1);
+  }
+  std::array<std::uint8_t, 16> parent{}, from_child{};
+  random_bytes(parent);
+  ASSERT_EQ(read(pipe_ends[0], from_child.data(), from_child.size()),
+            static_cast<ssize_t>(from_child.size()));
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  EXPECT_NE(parent, from_child);
 }
 
 }  // namespace

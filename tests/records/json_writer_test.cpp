@@ -45,17 +45,17 @@ TEST(JsonString, EscapesOnlyQuotesBackslashesAndControlCharacters) {
 }
 
 TEST(JsonString, FindsAnEscapeAtEveryPositionOfALongRun) {
-  // The writer copies clean runs a word at a time; an escape must be found
-  // whatever its offset inside the word, and bytes after it kept.
-  for (std::size_t at = 0; at < 20; ++at) {
-    for (const char special : {'"', '\\', '\n', '\x1f'}) {
-      std::string text(20, 'x');
-      text[at] = special;
+  // Clean runs are scanned in blocks of 64, 16 and 8 bytes and then byte by
+  // byte; a special byte must be found at any offset, and what follows it kept.
+  for (std::size_t at = 0; at < 150; ++at) {
+    for (const std::string special : {"\"", "\\", "\n", "\x1f", "\xc3\xa9"}) {
+      std::string text(150, 'x');
+      text.replace(at, 1, special);
       std::string out;
       write_json_string(out, text);
       const auto back = parse_tags_json("[" + out + "]");
       ASSERT_TRUE(back.has_value()) << back.error().message;
-      EXPECT_EQ(back->at(0), text) << "escape at " << at;
+      ASSERT_EQ(back->at(0), text) << "special byte at " << at;
     }
   }
 }

@@ -7,16 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
-
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include "app/args.h"
 #include "app/commands/commands.h"
@@ -38,7 +37,8 @@ struct OpenedVault {
 
 std::string database_url(const std::filesystem::path& path) { return "sqlite:" + path.string(); }
 
-std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path& path, const std::string& password) {
+std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path& path,
+                                                     const std::string& password) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected("Failed to create directory: " + os_error_text(error));
@@ -58,7 +58,8 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
   return OpenedVault{std::move(*database), std::move(*manager), true};
 }
 
-std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path& path, const std::string& password) {
+std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path& path,
+                                                     const std::string& password) {
   auto database = database::Database::open(database_url(path));
   if (!database) return std::unexpected(database.error().display());
   // A wrong password and a failed check read alike: the cause is not told.
@@ -169,8 +170,8 @@ asio::awaitable<void> self_destruct_vault(AppState& state, Call call) {
     call.respond(Reply::text(kSelfDestructedText));
     co_return;
   }
-  call.respond(
-      Reply::failure("Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error));
+  call.respond(Reply::failure(
+      "Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error));
 }
 
 }  // namespace velloran::app::commands
