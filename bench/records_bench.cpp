@@ -1,12 +1,12 @@
 // Throughput of the payload writer and reader on the largest document the
 // page can send (10 MiB of file, about 14 MB of Base64), next to a plain
 // memcpy of the same bytes as the ceiling.
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "records/json_reader.h"
 #include "records/json_writer.h"

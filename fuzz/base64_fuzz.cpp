@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string encoded = base64_encode({data, size});
   require(encoded.size() == (size + 2) / 3 * 4, "encoded length");
   const auto back = base64_decode(encoded);
-  require(back.has_value() && std::string_view(reinterpret_cast<const char*>(back->data()), back->size()) == text,
-          "encoded bytes decode back");
+  require(
+      back.has_value() && std::string_view(reinterpret_cast<const char*>(back->data()), back->size()) == text,
+      "encoded bytes decode back");
   return 0;
 }

@@ -13,6 +13,7 @@
 // A crash is left to the sanitizers; the death callback first saves the input
 // as crash-<hash> in the working folder.
 #include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -155,8 +155,9 @@ class Fuzzer {
   std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
 
   void mutate_once(Bytes& data) {
-    static constexpr std::uint8_t kInteresting[] = {0, 1, 0x1F, 0x20, '"', '\\', '/', 0x7F, 0x80, 0xBF,
-                                                    0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xFF, '0', '9', '-'};
+    static constexpr std::uint8_t kInteresting[] = {0,    1,    0x1F, 0x20, '"',  '\\', '/',
+                                                    0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED,
+                                                    0xF0, 0xF4, 0xFF, '0',  '9',  '-'};
     switch (pick(9)) {
       case 0:  // flip a bit
         if (!data.empty()) data[pick(data.size())] ^= static_cast<std::uint8_t>(1u << pick(8));
@@ -172,7 +173,8 @@ class Fuzzer {
         if (!data.empty()) {
           const std::size_t at = pick(data.size());
           const std::size_t n = 1 + pick(std::min<std::size_t>(16, data.size() - at));
-          data.erase(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+          data.erase(data.begin() + static_cast<std::ptrdiff_t>(at),
+                     data.begin() + static_cast<std::ptrdiff_t>(at + n));
         }
         break;
       case 4:  // duplicate a range
@@ -181,14 +183,16 @@ class Fuzzer {
           const std::size_t n = 1 + pick(std::min<std::size_t>(64, data.size() - at));
           const Bytes piece(data.begin() + static_cast<std::ptrdiff_t>(at),
                             data.begin() + static_cast<std::ptrdiff_t>(at + n));
-          data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), piece.begin(), piece.end());
+          data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), piece.begin(),
+                      piece.end());
         }
         break;
       case 5:
       case 6:  // insert a dictionary token
         if (!dictionary_.empty()) {
           const Bytes& token = dictionary_[pick(dictionary_.size())];
-          data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), token.begin(), token.end());
+          data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), token.begin(),
+                      token.end());
         }
         break;
       case 7:  // splice the head of this input with the tail of another
@@ -268,13 +272,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const auto value = [&arg] { return std::string(arg.substr(arg.find('=') + 1)); };
-    if (arg.starts_with("-max_total_time=")) max_total_time = std::stoll(value());
-    else if (arg.starts_with("-runs=")) runs = std::stoull(value());
-    else if (arg.starts_with("-max_len=")) max_len = std::stoull(value());
-    else if (arg.starts_with("-seed=")) seed = std::stoull(value());
-    else if (arg.starts_with("-dict=")) tokens = read_dictionary(value());
-    else if (arg.starts_with("-")) std::fprintf(stderr, "ignoring unknown option %s\n", argv[i]);
-    else paths.emplace_back(arg);
+    if (arg.starts_with("-max_total_time="))
+      max_total_time = std::stoll(value());
+    else if (arg.starts_with("-runs="))
+      runs = std::stoull(value());
+    else if (arg.starts_with("-max_len="))
+      max_len = std::stoull(value());
+    else if (arg.starts_with("-seed="))
+      seed = std::stoull(value());
+    else if (arg.starts_with("-dict="))
+      tokens = read_dictionary(value());
+    else if (arg.starts_with("-"))
+      std::fprintf(stderr, "ignoring unknown option %s\n", argv[i]);
+    else
+      paths.emplace_back(arg);
   }
 
   __sanitizer_set_death_callback(save_crash);
@@ -320,9 +331,10 @@ int main(int argc, char** argv) {
     }
     if (now - last_report >= 10'000) {
       last_report = now;
-      std::fprintf(stderr, "#%llu  edges %zu  corpus %zu  exec/s %lld\n",
-                   static_cast<unsigned long long>(fuzzer.executions()), fuzzer.edges(), fuzzer.corpus_size(),
-                   static_cast<long long>(fuzzer.executions() * 1000 / std::max<std::int64_t>(1, now - start)));
+      std::fprintf(
+          stderr, "#%llu  edges %zu  corpus %zu  exec/s %lld\n",
+          static_cast<unsigned long long>(fuzzer.executions()), fuzzer.edges(), fuzzer.corpus_size(),
+          static_cast<long long>(fuzzer.executions() * 1000 / std::max<std::int64_t>(1, now - start)));
     }
   }
   std::fprintf(stderr, "done: %llu runs in %lld s, %zu edges, corpus %zu, no crash\n",

@@ -3,8 +3,8 @@
 // second read unchanged, errors must carry their position, and the value
 // tree must hold only valid UTF-8 (the backup writer dumps it strictly).
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -27,7 +27,8 @@ void require(bool condition, const char* what) {
 template <typename Result>
 void require_position(const Result& result) {
   if (!result) {
-    require(result.error().message.find(" at line ") != std::string::npos, "text reader error has a position");
+    require(result.error().message.find(" at line ") != std::string::npos,
+            "text reader error has a position");
   }
 }
 
@@ -49,7 +50,8 @@ void check_timestamps(std::string_view text) {
       continue;
     }
     require(parsed->nanos < 1'000'000'000u, "nanoseconds in range");
-    require(parsed->seconds >= kMinTimestampSeconds && parsed->seconds <= kMaxTimestampSeconds, "instant in range");
+    require(parsed->seconds >= kMinTimestampSeconds && parsed->seconds <= kMaxTimestampSeconds,
+            "instant in range");
     for (const OffsetStyle style : {OffsetStyle::Z, OffsetStyle::PlusZero}) {
       const std::string written = format_timestamp(*parsed, style);
       require(parse_rfc3339(written) == *parsed, "written time reads back strictly");
@@ -94,10 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<PasswordData>(text, parse_password_data_json, write_password_data_json);
   round_trip<DocumentData>(text, parse_document_data_json, write_document_data_json);
   round_trip<ItemType>(text, parse_item_type_json, write_item_type_json);
-  round_trip<std::vector<std::string>>(text, parse_tags_json,
-                                       [](std::string& out, const std::vector<std::string>& tags) {
-                                         write_tags_json(out, tags);
-                                       });
+  round_trip<std::vector<std::string>>(
+      text, parse_tags_json,
+      [](std::string& out, const std::vector<std::string>& tags) { write_tags_json(out, tags); });
   check_value(text);
   check_timestamps(text);
 
@@ -110,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (back) {
     require(back->size() == 1 && back->front() == text, "string reads back the same");
   } else {
-    require(back.error().message.starts_with("invalid unicode code point"), "only bad UTF-8 fails to read back");
+    require(back.error().message.starts_with("invalid unicode code point"),
+            "only bad UTF-8 fails to read back");
   }
   return 0;
 }

@@ -60,17 +60,24 @@ struct PoolState {
     return now - c.idle_since >= options.idle_timeout || now - c.opened_at >= options.max_lifetime;
   }
 
-  // Takes the idle connections that are due for closing; the caller closes
-  // them outside the lock.
-  std::vector<sqlite3*> take_expired(Clock::time_point now) {
+  // Closes the idle connections that are due, outside the lock (closing
+  // may touch the disk). True when it closed any: the state may have
+  // changed meanwhile, so the caller looks again.
+  bool close_expired(std::unique_lock<std::mutex>& lock) {
+    const auto now = Clock::now();
     std::vector<sqlite3*> due;
     std::erase_if(idle, [&](const IdleConnection& c) {
       if (!expired(c, now)) return false;
       due.push_back(c.handle);
       return true;
     });
+    if (due.empty()) return false;
     open_count -= due.size();
-    return due;
+    lock.unlock();
+    close_all(due);
+    changed.notify_all();
+    lock.lock();
+    return true;
   }
 
   [[nodiscard]] std::optional<Clock::time_point> next_expiry() const {
@@ -91,15 +98,7 @@ struct PoolState {
     const auto deadline = Clock::now() + options.acquire_timeout;
     for (;;) {
       if (closed) return std::unexpected(std::string("the connection pool is closed"));
-      const auto now = Clock::now();
-      auto due = take_expired(now);
-      if (!due.empty()) {
-        lock.unlock();
-        close_all(due);
-        changed.notify_all();
-        lock.lock();
-        continue;
-      }
+      if (close_expired(lock)) continue;
       if (!idle.empty()) {
         IdleConnection c = idle.back();
         idle.pop_back();
@@ -156,14 +155,7 @@ struct PoolState {
   void reap_until_closed() {
     std::unique_lock lock(mutex);
     while (!closed) {
-      auto due = take_expired(Clock::now());
-      if (!due.empty()) {
-        lock.unlock();
-        close_all(due);
-        changed.notify_all();
-        lock.lock();
-        continue;
-      }
+      if (close_expired(lock)) continue;
       if (auto next = next_expiry()) {
         changed.wait_until(lock, *next);
       } else {

@@ -24,6 +24,19 @@ void append_integer(std::string& out, Integer value) {
   out.append(buf, static_cast<std::size_t>(result.ptr - buf));
 }
 
+// "[", the elements separated by ",", "]".
+template <typename Element, typename Writer>
+void append_list(std::string& out, std::span<const Element> elements, Writer write) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i != 0) {
+      out.push_back(',');
+    }
+    write(out, elements[i]);
+  }
+  out.push_back(']');
+}
+
 void append_timestamp_string(std::string& out, const Timestamp& t) {
   out.push_back('"');
   append_timestamp(out, t, OffsetStyle::Z);
@@ -46,7 +59,8 @@ void write_json_string(std::string& out, std::string_view text) {
   const char* p = text.data();
   while (p < end) {
     // Scan a cache-sized piece and copy it while it is still in cache.
-    const char* const piece_end = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
+    const char* const piece_end =
+        p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
     const char* stop = detail::find_escape_needed(p, piece_end);
     out.append(p, static_cast<std::size_t>(stop - p));
     if (stop == piece_end) {
@@ -102,14 +116,7 @@ void write_encrypted_data_json(std::string& out, const EncryptedData& data) {
 }
 
 void write_tags_json(std::string& out, std::span<const std::string> tags) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (i != 0) {
-      out.push_back(',');
-    }
-    write_json_string(out, tags[i]);
-  }
-  out.push_back(']');
+  detail::append_list(out, tags, write_json_string);
 }
 
 void write_vault_item_json(std::string& out, const VaultItem& item) {
@@ -131,14 +138,7 @@ void write_vault_item_json(std::string& out, const VaultItem& item) {
 }
 
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i != 0) {
-      out.push_back(',');
-    }
-    write_vault_item_json(out, items[i]);
-  }
-  out.push_back(']');
+  detail::append_list(out, items, write_vault_item_json);
 }
 
 void write_note_data_json(std::string& out, const NoteData& note) {

@@ -82,6 +82,19 @@ std::pair<bool, bool> slots_filled(AppState& state) {
   return {state.database.value.has_value(), state.crypto_manager.value.has_value()};
 }
 
+// Polls until the condition holds or ten seconds pass.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+bool slot_busy(AsyncMutex& mutex) { return !mutex.try_lock().owns_lock(); }
+
 const database::ConnectionPool* open_pool(AppState& state) {
   auto guard = state.database.mutex.try_lock();
   return state.database.value ? &state.database.value->pool() : nullptr;
@@ -256,12 +269,15 @@ TEST(SelfDestructVault, ClosesTheOpenVaultAndRemovesFileAndEmptyFolder) {
   TempDataHome home;
   Harness app;
   ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("doomed")), kCreated));
-  auto pending_item = [&] {
-    auto destroyed = app.send("self_destruct_vault");
-    // Queued behind the self-destruct's hold on the database slot.
-    auto listed = app.send("get_all_items");
-    return std::make_pair(destroyed.get(), listed.get());
-  }();
+  auto destroyed = app.send("self_destruct_vault");
+  // Once the command has the slot (closing the vault) or has emptied it, an
+  // item command queues behind it and must find no vault.
+  ASSERT_TRUE(eventually([&] {
+    auto guard = app.state().database.mutex.try_lock();
+    return !guard.owns_lock() || !app.state().database.value.has_value();
+  }));
+  auto listed = app.send("get_all_items");
+  const auto pending_item = std::make_pair(destroyed.get(), listed.get());
   EXPECT_TRUE(is_success(pending_item.first, kDestroyed));
   EXPECT_TRUE(is_failure(pending_item.second, "Database not initialized"));
   EXPECT_FALSE(fs::exists(home.data_folder()));
@@ -313,19 +329,6 @@ TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
 
 namespace velloran::app {
 namespace {
-
-// Polls until the condition holds or ten seconds pass.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return condition();
-}
-
-bool slot_busy(AsyncMutex& mutex) { return !mutex.try_lock().owns_lock(); }
 
 TEST(InitializeVault, DoesItsWorkOutsideTheSlotsAndTakesDatabaseBeforeCrypto) {
   TempDataHome home;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/database.h"
@@ -409,6 +411,22 @@ TEST_F(ItemsTest, StatsWithAnUnreadableLatestTimeFail) {
   ASSERT_FALSE(stats.has_value());
   EXPECT_TRUE(stats.error().display().starts_with("Query execution failed: Failed to parse last_accessed: "))
       << stats.error().display();
+}
+
+TEST_F(ItemsTest, OperationsFromManyThreadsAtOnceAllSucceed) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        auto item = db().create_item("t" + std::to_string(t), ItemType::Note, records::NoteData{"x", false});
+        if (!item || !db().get_item(item->id) || !db().get_all_items() || !db().get_stats()) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(db().count_items(), 20);
 }
 
 TEST_F(ItemsTest, ImportInsertRefusesAStoredIdAndKeepsTheRow) {

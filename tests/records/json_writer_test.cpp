@@ -1,10 +1,10 @@
 #include "records/json_writer.h"
 
-#include <limits>
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "records/json_reader.h"
 
@@ -96,8 +96,9 @@ TEST(DocumentDataJson, WritesFileSizeOverTheWholeUnsignedRange) {
   doc.file_size = std::numeric_limits<std::uint64_t>::max();
   doc.notes = "x";
   const std::string text = written(doc, write_document_data_json);
-  EXPECT_EQ(text,
-            R"({"filename":"a.txt","file_data":"QQ==","file_size":18446744073709551615,"mime_type":"","notes":"x"})");
+  EXPECT_EQ(
+      text,
+      R"({"filename":"a.txt","file_data":"QQ==","file_size":18446744073709551615,"mime_type":"","notes":"x"})");
   const auto back = parse_document_data_json(text);
   ASSERT_TRUE(back.has_value()) << back.error().message;
   EXPECT_EQ(*back, doc);
@@ -137,8 +138,9 @@ TEST(VaultItemJson, WritesEveryFieldInDeclarationOrder) {
 }
 
 TEST(ColumnJson, WritesItemTypesEnvelopesAndTagLists) {
-  for (const auto& [type, text] : {std::pair{ItemType::Note, "\"Note\""}, std::pair{ItemType::Password, "\"Password\""},
-                                   std::pair{ItemType::Document, "\"Document\""}}) {
+  for (const auto& [type, text] :
+       {std::pair{ItemType::Note, "\"Note\""}, std::pair{ItemType::Password, "\"Password\""},
+        std::pair{ItemType::Document, "\"Document\""}}) {
     EXPECT_EQ(written(type, write_item_type_json), text);
   }
   EXPECT_EQ(written(EncryptedData{"d", "n"}, write_encrypted_data_json), R"({"data":"d","nonce":"n"})");
