@@ -4,13 +4,9 @@
 // both screens in both themes go to artifacts/screenshots/.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
-import { By, launch, screenshotDir, until } from './harness.mjs';
-
-const run = promisify(execFile);
+import { By, launch, until } from './harness.mjs';
 
 const MASTER = 'Correct horse 42!';
 const LIGHT_THEME = '{"state":{"isDark":false},"version":0}';
@@ -60,23 +56,6 @@ async function useTheme(app, record) {
   await app.driver.wait(async () => app.eval('return document.readyState === "complete" && !!window.__VELLORAN_IPC__'), 10_000);
 }
 
-// The driver's snapshot of this window sometimes never answers after the
-// first one of a session; the picture is then taken from the X server, which
-// shows the same window.
-const SNAPSHOT_WAIT_MS = 5000;
-async function shoot(app, name) {
-  if (!app.snapshotStuck) {
-    const shot = app.screenshot(name).then(() => true);
-    const answered = await Promise.race([shot, sleep(SNAPSHOT_WAIT_MS).then(() => false)]);
-    if (answered) return;
-    shot.catch(() => undefined);
-    app.snapshotStuck = true;
-  }
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velloran Vault$']);
-  const windowId = stdout.trim().split('\n')[0];
-  await run('import', ['-window', windowId, path.join(screenshotDir, `${name}.png`)]);
-}
-
 const rootIsDark = (app) => app.eval(`return document.documentElement.classList.contains('dark')`);
 
 async function fillWizardPasswords(app, password, confirmation) {
@@ -90,18 +69,18 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   await waitText(app, 'Welcome to Velloran Vault');
   assert.equal(await rootIsDark(app), true);
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-welcome-dark');
+  await app.screenshot('first-run-welcome-dark');
 
   await fillWizardPasswords(app, MASTER, MASTER);
   await waitText(app, 'Passwords match');
   await waitText(app, 'Strength: Strong');
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-password-dark');
+  await app.screenshot('first-run-password-dark');
 
   await pressButton(app, 'Continue');
   await waitText(app, 'PBKDF2-SHA256 key derivation');
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-confirm-dark');
+  await app.screenshot('first-run-confirm-dark');
 
   await pressButton(app, 'Create Vault');
   await waitToast(app, 'Vault created successfully');
@@ -114,7 +93,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   const field = await app.waitFor('input[placeholder="Enter master password"]');
   await waitText(app, 'Unlock your secure vault');
   await sleep(SETTLE_MS);
-  await shoot(app, 'unlock-dark');
+  await app.screenshot('unlock-dark');
 
   await field.sendKeys('not the password');
   await pressButton(app, 'Unlock Vault');
@@ -122,7 +101,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   await waitText(app, '4 attempts remaining');
   assert.equal(await field.getAttribute('value'), 'not the password');
   await sleep(SETTLE_MS);
-  await shoot(app, 'unlock-wrong-password-dark');
+  await app.screenshot('unlock-wrong-password-dark');
 
   await field.clear();
   await field.sendKeys(MASTER);
@@ -136,7 +115,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   assert.equal(await rootIsDark(app), false);
   assert.equal(await app.find('img[alt="Velloran Vault"]').getAttribute('src'), 'vault://localhost/logo.png');
   await sleep(SETTLE_MS);
-  await shoot(app, 'unlock-light');
+  await app.screenshot('unlock-light');
 });
 
 test('the wizard in the light theme, with its checks on the password step', async () => {
@@ -147,7 +126,7 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await useTheme(app, LIGHT_THEME);
   await waitText(app, 'Welcome to Velloran Vault');
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-welcome-light');
+  await app.screenshot('first-run-welcome-light');
 
   await fillWizardPasswords(app, 'seven77', 'seven77');
   await waitText(app, 'Passwords match');
@@ -156,7 +135,7 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await app.type('#wizard-confirm-password', 'different');
   await waitText(app, 'Passwords do not match');
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-password-light');
+  await app.screenshot('first-run-password-light');
 
   await app.type('#wizard-master-password', 'eightchr');
   await app.type('#wizard-confirm-password', 'eightchr');
@@ -164,5 +143,5 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await pressButton(app, 'Continue');
   await waitText(app, 'Ready to Secure Your Data');
   await sleep(SETTLE_MS);
-  await shoot(app, 'first-run-confirm-light');
+  await app.screenshot('first-run-confirm-light');
 });
