@@ -123,6 +123,12 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await waitText(app, 'Welcome to Velloran Vault');
   // Nothing is written at start-up.
   assert.equal(await app.eval(`return localStorage.length`), 0);
+  // The served stylesheet asks for the typeface again, 300 to 700.
+  const fontImport = await app.eval(`
+    const own = [...document.styleSheets].find((s) => s.href && s.href.includes('/assets/'));
+    const rule = [...own.cssRules].find((r) => r instanceof CSSImportRule);
+    return rule ? rule.href : null;`);
+  assert.match(fontImport, /family=Inter:wght@300;400;500;600;700&display=swap$/);
   await useTheme(app, LIGHT_THEME);
   await waitText(app, 'Welcome to Velloran Vault');
   await sleep(SETTLE_MS);
