@@ -1,0 +1,257 @@
+import { create } from 'zustand';
+import { invoke } from '../src/ipc/bridge';
+import type { DocumentData, NoteData, PasswordData, VaultItem, VaultStats } from './types';
+
+// The sign-in state, what is on screen, and the only client of the native
+// commands. Actions record a failure in `error` before they reject, and they
+// reject with the bridge's value unchanged so that callers can show it;
+// no action shows a notification of its own.
+
+export interface VaultState {
+  isAuthenticated: boolean;
+  isInitialized: boolean;
+  isFirstTime: boolean;
+  items: VaultItem[];
+  stats: VaultStats | null;
+  searchQuery: string;
+  selectedItem: VaultItem | null;
+  isLoading: boolean;
+  error: unknown;
+
+  checkVaultExists: () => Promise<void>;
+  initializeVault: (masterPassword: string) => Promise<void>;
+  loadItems: () => Promise<void>;
+  loadStats: () => Promise<void>;
+  searchItems: (query: string) => Promise<void>;
+  createNote: (title: string, content: string, isMarkdown?: boolean) => Promise<void>;
+  createPassword: (
+    title: string,
+    username: string,
+    password: string,
+    website?: string,
+    notes?: string,
+  ) => Promise<void>;
+  createDocument: (title: string, file: File, notes?: string) => Promise<void>;
+  deleteItem: (id: string) => Promise<void>;
+  decryptNoteData: (id: string) => Promise<NoteData>;
+  decryptPasswordData: (id: string) => Promise<PasswordData>;
+  decryptDocumentData: (id: string) => Promise<DocumentData>;
+  generatePassword: (length: number, includeSymbols?: boolean) => Promise<string>;
+  exportVault: (filePath: string, backupPassword: string) => Promise<void>;
+  importVault: (filePath: string, backupPassword: string) => Promise<void>;
+  selfDestructVault: () => Promise<void>;
+  setSearchQuery: (query: string) => void;
+  setSelectedItem: (item: VaultItem | null) => void;
+  clearError: () => void;
+  logout: () => void;
+}
+
+// Optional arguments the caller leaves out are left out of the message, so
+// the native side reads them as absent.
+function withOptional(args: Record<string, unknown>, optional: Record<string, string | undefined>) {
+  for (const [key, value] of Object.entries(optional)) {
+    if (value !== undefined && value !== null) args[key] = value;
+  }
+  return args;
+}
+
+// One character per byte, then the platform's Base64. Built in slices so
+// that a 10 MiB file does not overflow the argument list of fromCharCode.
+export function bytesToBase64(bytes: Uint8Array): string {
+  const SLICE = 0x8000;
+  const parts: string[] = [];
+  for (let i = 0; i < bytes.length; i += SLICE) {
+    parts.push(String.fromCharCode(...bytes.subarray(i, i + SLICE)));
+  }
+  return btoa(parts.join(''));
+}
+
+// Rejects with the platform's reading error as it stands.
+function readFileBytes(file: File): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(file);
+  });
+}
+
+export const useVaultStore = create<VaultState>()((set, get) => {
+  const startLoading = () => set({ isLoading: true, error: null });
+
+  const reload = async () => {
+    await get().loadItems();
+    await get().loadStats();
+  };
+
+  // The frame of the actions that change the vault: a loading phase, the
+  // command, a reload of list and statistics, and a rejection on failure.
+  // Arguments that are still being prepared (a file being read) fail the
+  // same way as the command.
+  type Args = Record<string, unknown>;
+  const changeAndReload = async (cmd: string, args: Args | Promise<Args>) => {
+    startLoading();
+    try {
+      await invoke(cmd, await args);
+      await reload();
+      set({ isLoading: false });
+    } catch (e) {
+      set({ error: e, isLoading: false });
+      throw e;
+    }
+  };
+
+  const decrypt = async <T>(cmd: string, id: string): Promise<T> => {
+    try {
+      return await invoke<T>(cmd, { id });
+    } catch (e) {
+      set({ error: e });
+      throw e;
+    }
+  };
+
+  return {
+    isAuthenticated: false,
+    isInitialized: false,
+    isFirstTime: true,
+    items: [],
+    stats: null,
+    searchQuery: '',
+    selectedItem: null,
+    isLoading: false,
+    error: null,
+
+    checkVaultExists: async () => {
+      try {
+        const exists = await invoke<boolean>('check_vault_exists', {});
+        set({ isFirstTime: !exists });
+      } catch (e) {
+        set({ isFirstTime: true, error: e });
+      }
+    },
+
+    initializeVault: async (masterPassword) => {
+      startLoading();
+      try {
+        await invoke<string>('initialize_vault', { masterPassword });
+      } catch (e) {
+        set({ error: e, isLoading: false, isAuthenticated: false, isInitialized: false });
+        throw new Error(String(e));
+      }
+      set({ isAuthenticated: true, isInitialized: true, isFirstTime: false, isLoading: false });
+      await reload();
+    },
+
+    loadItems: async () => {
+      startLoading();
+      try {
+        const items = await invoke<VaultItem[]>('get_all_items', {});
+        set({ items, isLoading: false });
+      } catch (e) {
+        set({ error: e, isLoading: false });
+      }
+    },
+
+    loadStats: async () => {
+      try {
+        const stats = await invoke<VaultStats>('get_vault_stats', {});
+        set({ stats });
+      } catch (e) {
+        set({ error: e });
+      }
+    },
+
+    searchItems: async (query) => {
+      set({ isLoading: true, error: null, searchQuery: query });
+      if (query.trim() === '') {
+        await get().loadItems();
+        return;
+      }
+      try {
+        const items = await invoke<VaultItem[]>('search_items', { query });
+        set({ items, isLoading: false });
+      } catch (e) {
+        set({ error: e, isLoading: false });
+      }
+    },
+
+    createNote: (title, content, isMarkdown = false) =>
+      changeAndReload('create_note', { title, content, isMarkdown }),
+
+    createPassword: (title, username, password, website, notes) =>
+      changeAndReload('create_password', withOptional({ title, username, password }, { website, notes })),
+
+    createDocument: (title, file, notes) =>
+      changeAndReload(
+        'create_document',
+        readFileBytes(file).then((bytes) =>
+          withOptional(
+            { title, filename: file.name, fileData: bytesToBase64(bytes), fileSize: file.size, mimeType: file.type },
+            { notes },
+          ),
+        ),
+      ),
+
+    deleteItem: (id) => changeAndReload('delete_item', { id }),
+
+    decryptNoteData: (id) => decrypt<NoteData>('decrypt_note_data', id),
+    decryptPasswordData: (id) => decrypt<PasswordData>('decrypt_password_data', id),
+    decryptDocumentData: (id) => decrypt<DocumentData>('decrypt_document_data', id),
+
+    generatePassword: async (length, includeSymbols = true) => {
+      try {
+        return await invoke<string>('generate_password', { length, includeSymbols });
+      } catch (e) {
+        set({ error: e });
+        throw e;
+      }
+    },
+
+    exportVault: async (filePath, backupPassword) => {
+      startLoading();
+      try {
+        await invoke<string>('export_vault', { filePath, backupPassword });
+        set({ isLoading: false });
+      } catch (e) {
+        set({ error: e, isLoading: false });
+        throw e;
+      }
+    },
+
+    importVault: (filePath, backupPassword) => changeAndReload('import_vault', { filePath, backupPassword }),
+
+    selfDestructVault: async () => {
+      try {
+        await invoke<string>('self_destruct_vault', {});
+      } catch (e) {
+        set({ error: e, isLoading: false });
+        throw e;
+      }
+      set({
+        isAuthenticated: false,
+        isInitialized: false,
+        isFirstTime: true,
+        items: [],
+        stats: null,
+        isLoading: false,
+        error: null,
+      });
+    },
+
+    setSearchQuery: (searchQuery) => set({ searchQuery }),
+    setSelectedItem: (selectedItem) => set({ selectedItem }),
+    clearError: () => set({ error: null }),
+
+    // The native side keeps the vault open; the next unlock replaces it.
+    logout: () =>
+      set({
+        isAuthenticated: false,
+        isInitialized: false,
+        items: [],
+        stats: null,
+        selectedItem: null,
+        searchQuery: '',
+        error: null,
+      }),
+  };
+});
