@@ -22,7 +22,7 @@ test('the window shows our page from its own origin at 1200 x 800', async () => 
   assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
   assert.equal(await app.eval('return window.location.pathname'), '/index.html');
   assert.deepEqual(await app.eval('return [window.innerWidth, window.innerHeight]'), [1200, 800]);
-  await app.waitFor('#greeting');
+  await app.waitFor('#root > *');
   await app.screenshot('shell-window');
 });
 
