@@ -1,0 +1,340 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { invoke } from '../src/ipc/bridge';
+import { bytesToBase64, useVaultStore } from './vaultStore';
+import type { VaultItem, VaultStats } from './types';
+
+vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn() }));
+const invokeMock = vi.mocked(invoke);
+
+const initial = useVaultStore.getState();
+
+const item = (id: string): VaultItem => ({
+  id,
+  title: `Item ${id}`,
+  item_type: 'Note',
+  encrypted_data: { data: 'ZGF0YQ==', nonce: 'bm9uY2Vub25jZTEy' },
+  created_at: '2026-01-01T00:00:00Z',
+  updated_at: '2026-01-01T00:00:00Z',
+  tags: [],
+});
+
+const stats: VaultStats = {
+  total_items: 1,
+  notes_count: 1,
+  passwords_count: 0,
+  documents_count: 0,
+  total_storage_bytes: 42,
+  last_accessed: '2026-01-01T00:00:00Z',
+};
+
+// Answers each command from a table; a string value is a rejection.
+type Reply = { ok: unknown } | { fail: string };
+function answer(replies: Record<string, Reply>) {
+  invokeMock.mockImplementation(async (cmd: string) => {
+    const r = replies[cmd];
+    if (!r) throw `unexpected command ${cmd}`;
+    if ('fail' in r) throw r.fail;
+    return r.ok;
+  });
+}
+
+const sent = () => invokeMock.mock.calls.map(([cmd, args]) => [cmd, args]);
+const sentNames = () => invokeMock.mock.calls.map(([cmd]) => cmd);
+
+beforeEach(() => {
+  invokeMock.mockReset();
+  useVaultStore.setState(initial, true);
+});
+
+describe('checkVaultExists', () => {
+  it.each([
+    ['an existing vault', { ok: true }, false],
+    ['no vault file', { ok: false }, true],
+    ['a failed check', { fail: 'Failed to get app data directory' }, true],
+  ] as [string, Reply, boolean][])('after %s isFirstTime is %s', async (_, reply, firstTime) => {
+    useVaultStore.setState({ isFirstTime: !firstTime });
+    answer({ check_vault_exists: reply });
+    await expect(useVaultStore.getState().checkVaultExists()).resolves.toBeUndefined();
+    expect(useVaultStore.getState().isFirstTime).toBe(firstTime);
+    expect(sent()).toEqual([['check_vault_exists', {}]]);
+  });
+});
+
+describe('initializeVault', () => {
+  it('opens the vault and then reloads items and statistics in that order', async () => {
+    answer({
+      initialize_vault: { ok: 'Vault unlocked successfully' },
+      get_all_items: { ok: [item('a')] },
+      get_vault_stats: { ok: stats },
+    });
+    await useVaultStore.getState().initializeVault('  pass word ');
+    expect(sent()).toEqual([
+      ['initialize_vault', { masterPassword: '  pass word ' }],
+      ['get_all_items', {}],
+      ['get_vault_stats', {}],
+    ]);
+    expect(useVaultStore.getState()).toMatchObject({
+      isAuthenticated: true,
+      isInitialized: true,
+      isFirstTime: false,
+      isLoading: false,
+      items: [item('a')],
+      stats,
+    });
+  });
+
+  it('shows the dashboard before the reload answers', async () => {
+    let releaseItems: (v: VaultItem[]) => void = () => {};
+    invokeMock.mockImplementation(async (cmd: string) => {
+      if (cmd === 'get_all_items') return new Promise((r) => (releaseItems = r));
+      return cmd === 'get_vault_stats' ? stats : 'ok';
+    });
+    const done = useVaultStore.getState().initializeVault('pw');
+    await vi.waitFor(() => expect(sentNames()).toContain('get_all_items'));
+    expect(useVaultStore.getState().isAuthenticated).toBe(true);
+    releaseItems([]);
+    await done;
+  });
+
+  it('rejects with an Error carrying the text and leaves the vault closed', async () => {
+    useVaultStore.setState({ isFirstTime: false });
+    answer({ initialize_vault: { fail: 'Invalid master password' } });
+    const result = useVaultStore.getState().initializeVault('wrong');
+    await expect(result).rejects.toBeInstanceOf(Error);
+    await expect(result).rejects.toThrow('Invalid master password');
+    expect(useVaultStore.getState()).toMatchObject({
+      isAuthenticated: false,
+      isInitialized: false,
+      isFirstTime: false,
+      isLoading: false,
+      error: 'Invalid master password',
+    });
+    expect(sentNames()).toEqual(['initialize_vault']);
+  });
+
+  it('still succeeds when the reload fails', async () => {
+    answer({
+      initialize_vault: { ok: 'Vault created successfully' },
+      get_all_items: { fail: 'Query execution failed: x' },
+      get_vault_stats: { fail: 'Query execution failed: y' },
+    });
+    await expect(useVaultStore.getState().initializeVault('pw')).resolves.toBeUndefined();
+    expect(useVaultStore.getState()).toMatchObject({ isAuthenticated: true, error: 'Query execution failed: y' });
+  });
+});
+
+describe('list and statistics loads', () => {
+  it('keep the previous items and statistics and resolve on failure', async () => {
+    useVaultStore.setState({ items: [item('old')], stats, isLoading: true });
+    answer({ get_all_items: { fail: 'Database not initialized' }, get_vault_stats: { fail: 'Database not initialized' } });
+    await expect(useVaultStore.getState().loadItems()).resolves.toBeUndefined();
+    await expect(useVaultStore.getState().loadStats()).resolves.toBeUndefined();
+    expect(useVaultStore.getState()).toMatchObject({
+      items: [item('old')],
+      stats,
+      isLoading: false,
+      error: 'Database not initialized',
+    });
+  });
+
+  it.each([
+    ['three spaces', '   ', ['get_all_items', {}]],
+    ['a word with spaces around it', ' bank ', ['search_items', { query: ' bank ' }]],
+  ])('a search for %s sends the right command and keeps the query as typed', async (_, query, call) => {
+    answer({ get_all_items: { ok: [item('all')] }, search_items: { ok: [item('hit')] } });
+    await useVaultStore.getState().searchItems(query);
+    expect(sent()).toEqual([call]);
+    expect(useVaultStore.getState().searchQuery).toBe(query);
+    expect(useVaultStore.getState().isLoading).toBe(false);
+  });
+
+  it('a failed search keeps the list and resolves', async () => {
+    useVaultStore.setState({ items: [item('old')] });
+    answer({ search_items: { fail: 'Query execution failed: boom' } });
+    await expect(useVaultStore.getState().searchItems('x')).resolves.toBeUndefined();
+    expect(useVaultStore.getState()).toMatchObject({ items: [item('old')], isLoading: false, error: 'Query execution failed: boom' });
+  });
+
+  it('overlapping searches leave the reply that arrived last', async () => {
+    const pending: Record<string, (v: VaultItem[]) => void> = {};
+    invokeMock.mockImplementation(
+      (_cmd: string, args?: Record<string, unknown>) =>
+        new Promise<unknown>((r) => (pending[String(args?.query)] = r)) as Promise<never>,
+    );
+    const first = useVaultStore.getState().searchItems('a');
+    const second = useVaultStore.getState().searchItems('ab');
+    pending['ab']([item('ab')]);
+    await second;
+    pending['a']([item('a')]);
+    await first;
+    expect(useVaultStore.getState().items).toEqual([item('a')]);
+  });
+});
+
+describe('changing actions', () => {
+  const reloadReplies = { get_all_items: { ok: [item('new')] }, get_vault_stats: { ok: stats } };
+
+  it.each([
+    ['createNote with the default flag', () => useVaultStore.getState().createNote('T', 'C'), ['create_note', { title: 'T', content: 'C', isMarkdown: false }]],
+    ['createNote as Markdown', () => useVaultStore.getState().createNote('T', '# C', true), ['create_note', { title: 'T', content: '# C', isMarkdown: true }]],
+    ['createPassword without the optional fields', () => useVaultStore.getState().createPassword('T', 'u', 'p'), ['create_password', { title: 'T', username: 'u', password: 'p' }]],
+    ['createPassword with notes only', () => useVaultStore.getState().createPassword('T', 'u', 'p', undefined, 'n'), ['create_password', { title: 'T', username: 'u', password: 'p', notes: 'n' }]],
+    ['createPassword with every field, empty texts included', () => useVaultStore.getState().createPassword('T', 'u', 'p', '', ''), ['create_password', { title: 'T', username: 'u', password: 'p', website: '', notes: '' }]],
+    ['deleteItem', () => useVaultStore.getState().deleteItem('id-1'), ['delete_item', { id: 'id-1' }]],
+    ['importVault', () => useVaultStore.getState().importVault('/tmp/b.vault', 'bk'), ['import_vault', { filePath: '/tmp/b.vault', backupPassword: 'bk' }]],
+  ] as [string, () => Promise<void>, [string, unknown]][])('%s sends its arguments and reloads', async (_, run, call) => {
+    answer({ [call[0]]: { ok: null }, ...reloadReplies });
+    await run();
+    expect(sent()).toEqual([call, ['get_all_items', {}], ['get_vault_stats', {}]]);
+    expect(Object.keys(sent()[0][1] as object)).toEqual(Object.keys(call[1] as object));
+    expect(useVaultStore.getState()).toMatchObject({ items: [item('new')], stats, isLoading: false });
+  });
+
+  it.each([
+    ['create_note', () => useVaultStore.getState().createNote('T', 'C')],
+    ['create_password', () => useVaultStore.getState().createPassword('T', 'u', 'p')],
+    ['delete_item', () => useVaultStore.getState().deleteItem('x')],
+    ['import_vault', () => useVaultStore.getState().importVault('/p', 'bk')],
+    ['export_vault', () => useVaultStore.getState().exportVault('/p', 'bk')],
+    ['create_document', () => useVaultStore.getState().createDocument('T', new File(['x'], 'a.txt'))],
+  ] as [string, () => Promise<void>][])('a failing %s records the text, rejects with it and does not reload', async (cmd, run) => {
+    useVaultStore.setState({ items: [item('old')] });
+    answer({ [cmd]: { fail: 'Database not initialized' }, ...reloadReplies });
+    await expect(run()).rejects.toBe('Database not initialized');
+    expect(sentNames()).toEqual([cmd]);
+    expect(useVaultStore.getState()).toMatchObject({ error: 'Database not initialized', isLoading: false, items: [item('old')] });
+  });
+
+  it('exportVault sends path and password and does not reload', async () => {
+    answer({ export_vault: { ok: 'Vault exported successfully to /p' } });
+    await useVaultStore.getState().exportVault('/p', 'bk');
+    expect(sent()).toEqual([['export_vault', { filePath: '/p', backupPassword: 'bk' }]]);
+    expect(useVaultStore.getState().isLoading).toBe(false);
+  });
+});
+
+describe('createDocument', () => {
+  it('sends the file as Base64 of its bytes with its name, size and media type', async () => {
+    const bytes = new Uint8Array([0, 1, 127, 128, 200, 255]);
+    answer({ create_document: { ok: null }, get_all_items: { ok: [] }, get_vault_stats: { ok: stats } });
+    await useVaultStore.getState().createDocument('Scan', new File([bytes], 'scan.pdf', { type: 'application/pdf' }), 'n');
+    expect(sent()[0]).toEqual([
+      'create_document',
+      { title: 'Scan', filename: 'scan.pdf', fileData: 'AAF/gMj/', fileSize: 6, mimeType: 'application/pdf', notes: 'n' },
+    ]);
+  });
+
+  it('sends an empty media type and no notes when neither is known', async () => {
+    answer({ create_document: { ok: null }, get_all_items: { ok: [] }, get_vault_stats: { ok: stats } });
+    await useVaultStore.getState().createDocument('X', new File(['abc'], 'blob.xyzunknown'));
+    expect(sent()[0][1]).toEqual({ title: 'X', filename: 'blob.xyzunknown', fileData: 'YWJj', fileSize: 3, mimeType: '' });
+  });
+
+  it('rejects with the reading error and sends nothing when the file cannot be read', async () => {
+    const readError = new DOMException('The file could not be read', 'NotReadableError');
+    const read = vi.spyOn(FileReader.prototype, 'readAsArrayBuffer').mockImplementation(function (this: FileReader) {
+      Object.defineProperty(this, 'error', { value: readError });
+      this.onerror?.(new ProgressEvent('error') as ProgressEvent<FileReader>);
+    });
+    await expect(useVaultStore.getState().createDocument('T', new File(['x'], 'gone.txt'))).rejects.toBe(readError);
+    read.mockRestore();
+    expect(invokeMock).not.toHaveBeenCalled();
+    expect(useVaultStore.getState()).toMatchObject({ error: readError, isLoading: false });
+  });
+
+  it('encodes large inputs the same as the platform does on one text', () => {
+    const bytes = new Uint8Array(100_003).map((_, i) => (i * 31) % 256);
+    let oneText = '';
+    for (const b of bytes) oneText += String.fromCharCode(b);
+    expect(bytesToBase64(bytes)).toBe(btoa(oneText));
+    expect(bytesToBase64(new Uint8Array())).toBe('');
+  });
+});
+
+describe('actions that answer with a value', () => {
+  it.each([
+    ['decryptNoteData', 'decrypt_note_data', { content: 'c', is_markdown: false }],
+    ['decryptPasswordData', 'decrypt_password_data', { username: 'u', password: 'p', website: null, notes: null }],
+    ['decryptDocumentData', 'decrypt_document_data', { filename: 'f', file_data: 'eA==', file_size: 1, mime_type: '', notes: null }],
+  ] as const)('%s resolves with the reply, or records and rejects with the text', async (action, cmd, reply) => {
+    const run = () => (useVaultStore.getState()[action] as (id: string) => Promise<unknown>)('id-7');
+    answer({ [cmd]: { ok: reply } });
+    await expect(run()).resolves.toEqual(reply);
+    expect(sent()).toEqual([[cmd, { id: 'id-7' }]]);
+
+    answer({ [cmd]: { fail: 'Decryption failed: aead::Error' } });
+    await expect(run()).rejects.toBe('Decryption failed: aead::Error');
+    expect(useVaultStore.getState().error).toBe('Decryption failed: aead::Error');
+  });
+
+  it('generatePassword sends length and the symbols flag, true by default', async () => {
+    answer({ generate_password: { ok: 'Abc123!@#xyz9876' } });
+    await expect(useVaultStore.getState().generatePassword(16)).resolves.toBe('Abc123!@#xyz9876');
+    await useVaultStore.getState().generatePassword(8, false);
+    expect(sent()).toEqual([
+      ['generate_password', { length: 16, includeSymbols: true }],
+      ['generate_password', { length: 8, includeSymbols: false }],
+    ]);
+  });
+
+  it('a failing generatePassword records and rejects with the text', async () => {
+    answer({ generate_password: { fail: 'invalid args `length` for command `generate_password`: bad' } });
+    await expect(useVaultStore.getState().generatePassword(-1)).rejects.toBe(
+      'invalid args `length` for command `generate_password`: bad',
+    );
+    expect(useVaultStore.getState().error).toMatch(/^invalid args/);
+  });
+});
+
+describe('signing out and self-destruct', () => {
+  const open = () =>
+    useVaultStore.setState({
+      isAuthenticated: true,
+      isInitialized: true,
+      isFirstTime: false,
+      items: [item('a')],
+      stats,
+      searchQuery: 'q',
+      selectedItem: item('a'),
+      error: 'old',
+    });
+
+  it('logout clears the screen state, keeps isFirstTime and sends nothing', () => {
+    open();
+    useVaultStore.getState().logout();
+    expect(useVaultStore.getState()).toMatchObject({
+      isAuthenticated: false,
+      isInitialized: false,
+      isFirstTime: false,
+      items: [],
+      stats: null,
+      selectedItem: null,
+      searchQuery: '',
+      error: null,
+    });
+    expect(invokeMock).not.toHaveBeenCalled();
+  });
+
+  it('a successful self-destruct returns to the first run', async () => {
+    open();
+    answer({ self_destruct_vault: { ok: 'Vault destroyed' } });
+    await useVaultStore.getState().selfDestructVault();
+    expect(sent()).toEqual([['self_destruct_vault', {}]]);
+    expect(useVaultStore.getState()).toMatchObject({
+      isAuthenticated: false,
+      isInitialized: false,
+      isFirstTime: true,
+      items: [],
+      stats: null,
+      isLoading: false,
+      error: null,
+    });
+  });
+
+  it('a failed self-destruct records the text, rejects and changes nothing else', async () => {
+    useVaultStore.setState({ isFirstTime: false, isLoading: true });
+    answer({ self_destruct_vault: { fail: 'Permission denied (os error 13)' } });
+    await expect(useVaultStore.getState().selfDestructVault()).rejects.toBe('Permission denied (os error 13)');
+    expect(useVaultStore.getState()).toMatchObject({ isFirstTime: false, isLoading: false, error: 'Permission denied (os error 13)' });
+  });
+});
