@@ -10,7 +10,13 @@ export default defineConfig({
     // One script module and one stylesheet, as the asset table expects.
     cssCodeSplit: false,
     rollupOptions: {
-      output: { manualChunks: undefined, inlineDynamicImports: true },
+      output: {
+        manualChunks: undefined,
+        inlineDynamicImports: true,
+        // The single stylesheet is named after the entry, like the script.
+        assetFileNames: (asset) =>
+          asset.names.some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
+      },
     },
   },
   test: {

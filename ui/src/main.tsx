@@ -1,20 +1,10 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { invoke } from './ipc/bridge';
+import { App } from './App';
 import './index.css';
-
-function Placeholder() {
-  return <div id="greeting">Velloran Vault</div>;
-}
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <Placeholder />
+    <App />
   </StrictMode>,
 );
-
-void invoke<string>('greet', { name: 'Velloran' })
-  .then((text) => {
-    document.getElementById('greeting')!.textContent = text;
-  })
-  .catch(() => undefined);

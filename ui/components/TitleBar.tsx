@@ -1,0 +1,117 @@
+import { motion } from 'framer-motion';
+import { Minus, Square, SquareMinus, X } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { appWindow } from '../src/ipc/bridge';
+import { useThemeStore } from '../stores/themeStore';
+
+// After a maximise toggle the button stays disabled this long, so that a
+// quick second press cannot race the window manager.
+export const MAXIMIZE_SETTLE_MS = 500;
+
+const BUTTON_STYLE = { background: 'transparent', border: 'none', outline: 'none' } as const;
+const HOVER_FADE = { duration: 0.15 };
+
+// Stands in for the native frame. The shell starts a window move on a press
+// on the bar element itself (the drag-region attribute); presses on its
+// children are left to them.
+export function TitleBar() {
+  const isDark = useThemeStore((s) => s.isDark);
+  const [isMaximized, setIsMaximized] = useState(false);
+  const [isBusy, setIsBusy] = useState(false);
+
+  useEffect(() => {
+    appWindow
+      .isMaximized()
+      .then((maximized) => setIsMaximized(Boolean(maximized)))
+      .catch(() => undefined);
+  }, []);
+
+  const minimize = () => {
+    appWindow.minimize().catch(() => undefined);
+  };
+
+  const toggleMaximize = async () => {
+    if (isBusy) return;
+    setIsBusy(true);
+    setIsMaximized((m) => !m);
+    try {
+      await appWindow.toggleMaximize();
+    } catch {
+      setIsMaximized((m) => !m);
+    }
+    setTimeout(() => setIsBusy(false), MAXIMIZE_SETTLE_MS);
+  };
+
+  const close = () => {
+    appWindow.close().catch(() => undefined);
+  };
+
+  const plainText = isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-gray-800';
+  const squareButton = 'w-8 h-8 flex items-center justify-center rounded-md transition-colors duration-200';
+
+  return (
+    <div
+      data-drag-region
+      className={`absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ${
+        isDark
+          ? 'border-white/20 bg-gradient-to-r from-slate-900 via-purple-900 to-slate-900'
+          : 'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80'
+      }`}
+    >
+      <div className="flex items-center gap-3">
+        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg" />
+        <span className={`text-sm font-semibold ${isDark ? 'text-white' : 'text-gray-800'}`}>Velloran Vault</span>
+      </div>
+      <div className="flex-1" />
+      <div className="flex items-center gap-2">
+        <motion.button
+          type="button"
+          aria-label="Minimize"
+          title="Minimize"
+          onClick={minimize}
+          className={`${squareButton} ${plainText}`}
+          style={BUTTON_STYLE}
+          whileHover={{
+            scale: 1.1,
+            backgroundColor: isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)',
+            transition: HOVER_FADE,
+          }}
+          whileTap={{ scale: 0.9 }}
+        >
+          <Minus size={16} />
+        </motion.button>
+        <button
+          type="button"
+          aria-label={isMaximized ? 'Restore' : 'Maximize'}
+          title={isMaximized ? 'Restore' : 'Maximize'}
+          onClick={toggleMaximize}
+          disabled={isBusy}
+          className={`${squareButton} ${
+            isDark
+              ? 'text-white/70 hover:text-white hover:bg-white/10'
+              : 'text-gray-600 hover:text-gray-800 hover:bg-gray-200'
+          }${isBusy ? ' opacity-50 cursor-not-allowed' : ''}`}
+          style={BUTTON_STYLE}
+        >
+          {isMaximized ? <SquareMinus size={16} /> : <Square size={16} />}
+        </button>
+        <motion.button
+          type="button"
+          aria-label="Close"
+          title="Close"
+          onClick={close}
+          className={`${squareButton} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-red-700'}`}
+          style={BUTTON_STYLE}
+          whileHover={{
+            scale: 1.1,
+            backgroundColor: isDark ? 'rgba(239, 68, 68, 0.3)' : 'rgba(239, 68, 68, 0.2)',
+            transition: HOVER_FADE,
+          }}
+          whileTap={{ scale: 0.9 }}
+        >
+          <X size={16} />
+        </motion.button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,56 @@
+import { useEffect, useState } from 'react';
+import { NotificationContainer } from '../components/NotificationContainer';
+import { TitleBar } from '../components/TitleBar';
+import { Dashboard } from '../screens/Dashboard';
+import { LoginScreen } from '../screens/LoginScreen';
+import { SettingsPage } from '../screens/SettingsPage';
+import { SetupWizard } from '../screens/SetupWizard';
+import { useSettingsStore } from '../stores/settingsStore';
+import { useThemeStore } from '../stores/themeStore';
+import { useAutoLock } from '../stores/useAutoLock';
+import { useVaultStore } from '../stores/vaultStore';
+
+type Page = 'dashboard' | 'settings';
+
+export function App() {
+  const isAuthenticated = useVaultStore((s) => s.isAuthenticated);
+  const isFirstTime = useVaultStore((s) => s.isFirstTime);
+  const checkVaultExists = useVaultStore((s) => s.checkVaultExists);
+  const isDark = useThemeStore((s) => s.isDark);
+  const autoLockEnabled = useSettingsStore((s) => s.autoLockEnabled);
+  const autoLockMinutes = useSettingsStore((s) => s.autoLockMinutes);
+  // Kept across sign-outs, so the next unlock returns to the same page.
+  const [page, setPage] = useState<Page>('dashboard');
+
+  useAutoLock({ enabled: isAuthenticated && autoLockEnabled, timeoutMinutes: autoLockMinutes });
+
+  useEffect(() => {
+    void checkVaultExists();
+  }, [checkVaultExists]);
+
+  // Only the scrollbars follow the root class; components pick their own
+  // colours from the theme store.
+  useEffect(() => {
+    document.documentElement.classList.toggle('dark', isDark);
+  }, [isDark]);
+
+  let screen;
+  if (isAuthenticated) {
+    screen =
+      page === 'dashboard' ? (
+        <Dashboard onOpenSettings={() => setPage('settings')} />
+      ) : (
+        <SettingsPage onBack={() => setPage('dashboard')} />
+      );
+  } else {
+    screen = isFirstTime ? <SetupWizard /> : <LoginScreen />;
+  }
+
+  return (
+    <div className={`w-full h-screen transition-colors duration-300${isDark ? ' dark' : ''}`}>
+      <TitleBar />
+      <div className="h-screen overflow-auto">{screen}</div>
+      <NotificationContainer />
+    </div>
+  );
+}
