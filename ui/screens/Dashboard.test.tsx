@@ -53,7 +53,7 @@ async function mountDashboard(replies: Record<string, unknown>) {
   answer(replies);
   useVaultStore.setState({ isAuthenticated: true, isFirstTime: false });
   const onSettings = vi.fn();
-  render(<Dashboard onNavigateToSettings={onSettings} />);
+  render(<Dashboard onOpenSettings={onSettings} />);
   await act(async () => undefined);
   return onSettings;
 }

@@ -29,7 +29,7 @@ const section = (delay: number) => ({
   transition: { delay },
 });
 
-export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () => void }) {
+export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
   const isDark = useThemeStore((s) => s.isDark);
   const items = useVaultStore((s) => s.items);
   const stats = useVaultStore((s) => s.stats);
@@ -106,7 +106,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
                 title="Settings"
                 aria-label="Settings"
                 className={headerButton}
-                onClick={onNavigateToSettings}
+                onClick={onOpenSettings}
               >
                 <Settings className="w-5 h-5" />
               </button>
