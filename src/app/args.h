@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/call.h"
 
@@ -17,11 +18,13 @@ struct ArgError {
 };
 
 // Reads a command's arguments by key, one after another in the command's
-// order; the caller stops at the first error.
+// order; the caller stops at the first error. Keys are matched exactly and
+// keys that nobody reads are ignored.
 class Args {
  public:
   Args(std::string_view command, const std::variant<nlohmann::json, RawBody>& body)
       : command_(command), body_(body) {}
+  explicit Args(const Call& call) : Args(call.name, call.args) {}
 
   [[nodiscard]] std::expected<std::string, ArgError> text(std::string_view key) const;
   [[nodiscard]] std::expected<bool, ArgError> boolean(std::string_view key) const;
@@ -33,8 +36,21 @@ class Args {
   [[nodiscard]] std::expected<std::optional<std::string>, ArgError> optional_text(std::string_view key) const;
 
  private:
+  // The value under `key`, or the missing-key / bytes-payload error. A null
+  // pointer with no error means the key is absent and `allow_missing` holds.
+  [[nodiscard]] std::expected<const nlohmann::json*, ArgError> find(std::string_view key, bool allow_missing) const;
+  [[nodiscard]] ArgError error(std::string_view key, std::string_view detail) const;
+
   std::string_view command_;
   const std::variant<nlohmann::json, RawBody>& body_;
 };
+
+namespace detail {
+
+// How the JSON reader names a value it did not expect: "integer `5`",
+// "string \"true\"", "floating point `16.5`", "null", "map", "sequence".
+[[nodiscard]] std::string describe_unexpected(const nlohmann::json& value);
+
+}  // namespace detail
 
 }  // namespace velloran::app

@@ -2,12 +2,15 @@
 
 // A first-come first-served asynchronous mutex for coroutines on the Asio run
 // time. A waiter suspends (no thread blocks) and is granted the mutex in the
-// order in which it asked; release hands it straight to the next waiter.
+// order in which it asked. Release hands ownership straight to the oldest
+// waiter, which is then resumed through its own executor (posted, never run
+// inline under the internal lock), so no later arrival can overtake it.
 
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <utility>
 
-#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
 namespace velloran::app {
@@ -26,6 +29,7 @@ class AsyncMutex {
 
     // Releases early; a second call does nothing.
     void unlock();
+    [[nodiscard]] bool owns_lock() const { return owner_ != nullptr; }
 
    private:
     AsyncMutex* owner_ = nullptr;
@@ -38,13 +42,18 @@ class AsyncMutex {
   // Suspends until the mutex is this caller's.
   [[nodiscard]] asio::awaitable<Guard> lock();
 
+  // Takes the mutex only if nobody holds it and nobody waits.
+  [[nodiscard]] Guard try_lock();
+
  private:
-  struct Waiter;
+  // Resumes one suspended waiter on its executor.
+  using Resume = std::move_only_function<void()>;
+
   void unlock();
 
   std::mutex state_mutex_;
   bool held_ = false;
-  std::deque<Waiter*> waiters_;
+  std::deque<Resume> waiters_;
 };
 
 }  // namespace velloran::app

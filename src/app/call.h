@@ -17,6 +17,11 @@ struct Reply {
   std::string json;
 
   static Reply success(std::string json) { return {true, std::move(json)}; }
+  // Compact JSON of the value; text that is not UTF-8 is written with
+  // replacement characters rather than failing the reply.
+  static Reply value(const nlohmann::json& value);
+  // A text reply: the JSON string of the text.
+  static Reply text(const std::string& text);
   static Reply failure(const std::string& message);  // JSON string of the text
 };
 

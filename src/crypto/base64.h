@@ -12,8 +12,19 @@
 namespace velloran::crypto {
 
 [[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
-// Errors: "Invalid symbol 10, offset 4.", "Invalid input length: N",
-// "Invalid last symbol 66, offset 3.", "Invalid padding".
+
+// The decoder reports the first of these that applies, checked in this order,
+// so every text has exactly one error:
+//  1. "Invalid symbol <byte>, offset <offset>." for the first byte, from the
+//     left, that is neither in the alphabet nor part of the trailing run of
+//     "=" (so a line break, or a "=" followed by anything but "=").
+//  2. "Invalid input length: <count>" when the count of symbols before the
+//     trailing "=" run leaves one symbol over a multiple of four: no encoding
+//     has such a length. The count given is that number of symbols.
+//  3. "Invalid padding" when the "=" run is not exactly what the symbols call
+//     for (none after a whole group of four, "==" after two, "=" after three).
+//  4. "Invalid last symbol <byte>, offset <offset>." when the last symbol
+//     carries non-zero bits that encode no byte.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text);
 
 }  // namespace velloran::crypto

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace velloran::crypto {
@@ -12,7 +13,7 @@ inline constexpr std::size_t kKeyLength = 32;
 // The fixed application salt compiled into this build.
 [[nodiscard]] std::string_view application_salt();
 
-// A derived key; its bytes are wiped when it goes.
+// A derived key; its bytes are wiped when it goes, and when it is moved from.
 class DerivedKey {
  public:
   DerivedKey() = default;
@@ -32,5 +33,13 @@ class DerivedKey {
 // PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes with the application salt,
 // 100,000 iterations, 32 bytes. Cannot fail.
 [[nodiscard]] DerivedKey derive_key(std::string_view password);
+
+namespace detail {
+// PBKDF2 (RFC 8018) with HMAC-SHA256, any salt, count and output length.
+// Aborts the process if the library cannot run it (out of memory): a key must
+// never silently be something else.
+void pbkdf2_hmac_sha256(std::string_view password, std::string_view salt, int iterations,
+                        std::span<std::uint8_t> out);
+}  // namespace detail
 
 }  // namespace velloran::crypto

@@ -6,8 +6,10 @@
 
 namespace velloran::crypto {
 
-// Fills the bytes from the cryptographically secure generator. Aborts the
+// Fills the bytes from the cryptographically secure generator (OpenSSL's
+// per-thread DRBG, small requests through a per-thread pool). Aborts the
 // process if the generator fails: nothing may go on without randomness.
+// Safe on any thread at once, and across fork().
 void random_bytes(std::span<std::uint8_t> out);
 [[nodiscard]] std::uint64_t random_u64();
 

@@ -1,14 +1,24 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+
+struct sqlite3;
 
 // A small pool of SQLite connections on one file. <sqlite3.h> stays inside
 // the .cpp files of this module.
+//
+// Connections are opened on demand, up to a limit; a caller that finds them
+// all busy waits for one to come back. A connection that has been idle too
+// long, or has lived too long, is closed by a background reaper, so a quiet
+// vault holds no file handle it does not need.
 namespace velloran::database {
 
 // What a statement that returns no rows reports.
@@ -16,14 +26,54 @@ struct StatementResult {
   std::int64_t changes = 0;
 };
 
+namespace detail {
+
+struct PoolState;
+
+// One connection lent by the pool; gives it back when it goes. Statements
+// prepared on it must be finalized before it is given back.
+class PooledConnection {
+ public:
+  PooledConnection(PooledConnection&& other) noexcept;
+  PooledConnection& operator=(PooledConnection&& other) noexcept;
+  PooledConnection(const PooledConnection&) = delete;
+  PooledConnection& operator=(const PooledConnection&) = delete;
+  ~PooledConnection();
+
+  [[nodiscard]] sqlite3* handle() const { return handle_; }
+
+ private:
+  friend struct PoolState;
+  PooledConnection(std::shared_ptr<PoolState> pool, sqlite3* handle, std::chrono::steady_clock::time_point opened_at)
+      : pool_(std::move(pool)), handle_(handle), opened_at_(opened_at) {}
+  void give_back() noexcept;
+
+  std::shared_ptr<PoolState> pool_;
+  sqlite3* handle_ = nullptr;
+  std::chrono::steady_clock::time_point opened_at_;
+};
+
+}  // namespace detail
+
 class ConnectionPool {
  public:
+  struct Options {
+    std::size_t max_connections = 10;
+    std::chrono::milliseconds acquire_timeout = std::chrono::seconds(30);
+    std::chrono::milliseconds idle_timeout = std::chrono::seconds(600);
+    std::chrono::milliseconds max_lifetime = std::chrono::seconds(1800);
+  };
+
   // Opens one connection to `path` (never creating the file) to prove it can
-  // be reached. Error: SQLite's text.
+  // be reached; it stays in the pool. Error: SQLite's text.
   [[nodiscard]] static std::expected<std::shared_ptr<ConnectionPool>, std::string> open(std::string path);
+  [[nodiscard]] static std::expected<std::shared_ptr<ConnectionPool>, std::string> open(std::string path,
+                                                                                        Options options);
 
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
+  // Stops lending and closes the idle connections; one still lent out is
+  // closed when it comes back. Does not wait for that.
   ~ConnectionPool();
 
   // Executes a statement that returns no rows, binding `params` as text to
@@ -31,17 +81,24 @@ class ConnectionPool {
   [[nodiscard]] std::expected<StatementResult, std::string> execute(std::string_view sql,
                                                                     std::span<const std::string> params);
 
+  // A connection for the caller's own statements: an idle one, a new one
+  // while under the limit, or the first one given back within the acquire
+  // timeout. Error: why none could be had.
+  [[nodiscard]] std::expected<detail::PooledConnection, std::string> acquire();
+
   // Stops handing out connections and returns once every connection is
-  // closed.
+  // closed. Must not be called while this thread holds a connection.
   void close();
 
   [[nodiscard]] bool is_closed() const;
-
-  struct Impl;
+  // Connections open right now, lent out or idle.
+  [[nodiscard]] std::size_t open_connections() const;
 
  private:
-  explicit ConnectionPool(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit ConnectionPool(std::shared_ptr<detail::PoolState> state);
+
+  std::shared_ptr<detail::PoolState> state_;
+  std::jthread reaper_;
 };
 
 }  // namespace velloran::database

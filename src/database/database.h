@@ -23,7 +23,8 @@ using Payload = std::variant<records::NoteData, records::PasswordData, records::
 
 // The open vault file: the connection pool and the database's own copy of the
 // vault's CryptoManager. Operations block the calling thread while SQLite
-// runs; callers hold the database slot's mutex around them.
+// runs; callers hold the database slot's mutex around them. Every statement
+// runs by itself, outside any transaction.
 class Database {
  public:
   // Database::new: "sqlite:" + path. Opens the pool (never creating the
@@ -34,10 +35,15 @@ class Database {
   Database& operator=(Database&&) noexcept = default;
   ~Database();
 
+  // Returns once the pool holds no connection on the file any more.
   void close();
 
+  // Checks against the verifier row, or in a file without one against the
+  // first stored item. Changes nothing.
   [[nodiscard]] std::expected<bool, DatabaseError> verify_master_password(std::string_view password) const;
   [[nodiscard]] std::expected<std::int64_t, DatabaseError> count_items() const;
+  // Writes the current verifier when the row is missing, or replaces an
+  // old-form row of this password; leaves any other row alone.
   [[nodiscard]] std::expected<void, DatabaseError> ensure_password_hash(std::string_view password) const;
 
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> create_item(std::string_view title,
@@ -45,8 +51,11 @@ class Database {
                                                                              const Payload& payload) const;
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> get_item(std::string_view id) const;
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> get_all_items() const;
+  // `query` is matched unescaped inside "%...%" against the title and the
+  // tags' JSON text, so "%" and "_" act as wildcards.
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> search_items(std::string_view query) const;
   [[nodiscard]] std::expected<void, DatabaseError> delete_item(std::string_view id) const;
+  // `total_storage_bytes` is the summed length of the stored envelopes.
   [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item, PayloadKind kind) const;
 

@@ -14,4 +14,13 @@ const char* item_type_name(ItemType type) {
   return "Note";
 }
 
+std::optional<ItemType> item_type_from_name(std::string_view name) {
+  for (const ItemType type : {ItemType::Note, ItemType::Password, ItemType::Document}) {
+    if (name == item_type_name(type)) {
+      return type;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace velloran::records

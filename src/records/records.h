@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/timestamp.h"
@@ -13,6 +14,8 @@ enum class ItemType { Note, Password, Document };
 
 // "Note", "Password" or "Document".
 [[nodiscard]] const char* item_type_name(ItemType type);
+// The kind with exactly that name (letter case significant), if any.
+[[nodiscard]] std::optional<ItemType> item_type_from_name(std::string_view name);
 
 // The envelope of one payload: Base64 of ciphertext+tag, Base64 of the nonce.
 struct EncryptedData {

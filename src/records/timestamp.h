@@ -21,11 +21,20 @@ struct Timestamp {
 // file's columns and a backup's `exported_at`.
 enum class OffsetStyle { Z, PlusZero };
 
+// The instants that both readers accept: years 0000 to 9999 in UTC, the range
+// a four-digit RFC 3339 year can write. Keeping every reader inside it means
+// whatever is read (a backup item included) is written back in a form that the
+// strict column reader accepts again.
+inline constexpr std::int64_t kMinTimestampSeconds = -62167219200;  // 0000-01-01T00:00:00Z
+inline constexpr std::int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-31T23:59:59Z
+
 // The current UTC time.
 [[nodiscard]] Timestamp now_utc();
 
 // RFC 3339 text: date, "T", time, the shortest exact fraction of 0, 3, 6 or
-// 9 digits, then the offset.
+// 9 digits, then the offset. An instant outside the four-digit years (never
+// made by the readers or `now_utc`) is written with a signed year of its own
+// length rather than cut.
 [[nodiscard]] std::string format_timestamp(Timestamp t, OffsetStyle style);
 void append_timestamp(std::string& out, Timestamp t, OffsetStyle style);
 

@@ -5,10 +5,17 @@
 #include "app/app_state.h"
 #include "app/call.h"
 
+namespace velloran::app::commands {
+
+// The immediate commands, answered inside the dispatch call. They use no
+// state and take no lock.
+[[nodiscard]] Reply greet(const Call& call);
+[[nodiscard]] Reply generate_password(const Call& call);
+[[nodiscard]] Reply check_vault_exists(const Call& call);
+
 // The task commands. Each decodes its own arguments (the first bad one
 // rejects the call before anything else), does its work and answers through
 // call.respond exactly once.
-namespace velloran::app::commands {
 
 // Vault life cycle.
 asio::awaitable<void> initialize_vault(AppState& state, Call call);

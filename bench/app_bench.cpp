@@ -1,0 +1,129 @@
+// Figures for the app spine: what an unlock costs next to one key derivation
+// (three derivations are its floor: the verifier check, the verifier upkeep
+// and the manager), and what the dispatcher adds to the cheapest command.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <asio/thread_pool.hpp>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "crypto/key_derivation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velloran::app::AppContext;
+using velloran::app::AppState;
+using velloran::app::Call;
+using velloran::app::Reply;
+
+// A data home of its own with one vault in it, made once for the run.
+struct BenchVault {
+  fs::path root;
+  asio::thread_pool pool{4};
+  AppState state;
+  AppContext context{pool, state};
+
+  BenchVault() {
+    std::string pattern = (fs::temp_directory_path() / "velloran-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    if (!unlock().ok) std::abort();
+  }
+  ~BenchVault() {
+    pool.join();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  Reply unlock() {
+    std::promise<Reply> promise;
+    Call call{"initialize_vault", nlohmann::json{{"masterPassword", "benchmark master password"}},
+              [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
+    if (!velloran::app::dispatch_command(context, call)) std::abort();
+    return promise.get_future().get();
+  }
+};
+
+BenchVault& bench_vault() {
+  static BenchVault vault;
+  return vault;
+}
+
+void BM_DeriveKey(benchmark::State& state) {
+  for (auto _ : state) {
+    auto key = velloran::crypto::derive_key("benchmark master password");
+    benchmark::DoNotOptimize(key.bytes().data());
+  }
+}
+BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_UnlockExistingVault(benchmark::State& state) {
+  auto& vault = bench_vault();
+  for (auto _ : state) {
+    Reply reply = vault.unlock();
+    if (!reply.ok) state.SkipWithError(reply.json.c_str());
+  }
+}
+BENCHMARK(BM_UnlockExistingVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_GreetDispatch(benchmark::State& state) {
+  asio::thread_pool pool(1);
+  AppState app_state;
+  AppContext context{pool, app_state};
+  const nlohmann::json args{{"name", "benchmark"}};
+  Reply last;
+  for (auto _ : state) {
+    Call call{"greet", args, [&last](Reply reply) { last = std::move(reply); }};
+    benchmark::DoNotOptimize(velloran::app::dispatch_command(context, call));
+  }
+  pool.join();
+  if (!last.ok) state.SkipWithError("greet failed");
+}
+BENCHMARK(BM_GreetDispatch);
+
+// Remembers each benchmark's real time per iteration, in nanoseconds.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        nanoseconds_[run.benchmark_name()] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The first benchmark whose full name (with its options) starts with `name`.
+  [[nodiscard]] double time_of(const std::string& name) const {
+    auto it = nanoseconds_.lower_bound(name);
+    return it != nanoseconds_.end() && it->first.starts_with(name) ? it->second : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> nanoseconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double derive = reporter.time_of("BM_DeriveKey/");
+  const double unlock = reporter.time_of("BM_UnlockExistingVault/");
+  if (derive > 0 && unlock > 0) {
+    std::cout << "unlock / one key derivation: " << unlock / derive << " (floor 3.0)\n";
+  }
+  const double greet = reporter.time_of("BM_GreetDispatch");
+  if (greet > 0) std::cout << "greet through the dispatcher: " << greet << " ns per call\n";
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,291 @@
+// Figures for the vault file: 10,000 notes inserted, listed, searched and
+// counted, and one 10 MiB document stored and read back. The same inserts and
+// the same SELECT are run by the sqlite3 command-line tool on a copy of the
+// file, as a yardstick for what SQLite itself costs on this machine.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crypto/crypto_manager.h"
+#include "crypto/random.h"
+#include "database/database.h"
+#include "records/json_writer.h"
+#include "records/timestamp.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using velloran::database::Database;
+namespace records = velloran::records;
+
+constexpr int kNoteCount = 10'000;
+constexpr const char* kSelectAll =
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items ORDER BY updated_at "
+    "DESC";
+
+const velloran::crypto::CryptoManager& manager() {
+  static const auto m = *velloran::crypto::CryptoManager::create("benchmark master password");
+  return m;
+}
+
+fs::path work_folder() {
+  static const fs::path folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "vault-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::atexit([] { fs::remove_all(work_folder()); });
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+void raw_exec(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", error);
+    std::abort();
+  }
+  sqlite3_close(db);
+}
+
+std::string sql_quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+Database open_vault(const fs::path& file) {
+  if (!fs::exists(file)) raw_exec(file, "");
+  auto database = Database::open("sqlite:" + file.string());
+  if (!database) std::abort();
+  database->crypto = manager();
+  return std::move(*database);
+}
+
+records::NoteData note(int i) {
+  return {"Note number " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog. " +
+              std::string(120, 'x'),
+          i % 2 == 0};
+}
+
+// The rows of 10,000 notes as the item insert writes them, sealed once.
+const std::vector<std::string>& note_insert_statements() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < kNoteCount; ++i) {
+      std::string plain;
+      records::write_note_data_json(plain, note(i));
+      std::string envelope;
+      records::write_encrypted_data_json(envelope, *manager().encrypt(plain));
+      const auto time = records::format_timestamp(records::now_utc(), records::OffsetStyle::PlusZero);
+      out.push_back("INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) "
+                    "VALUES (" + sql_quote(velloran::crypto::new_uuid_v4()) + ", " +
+                    sql_quote("Note " + std::to_string(i)) + ", '\"Note\"', " + sql_quote(envelope) + ", " +
+                    sql_quote(time) + ", " + sql_quote(time) + ", '[]');");
+    }
+    return out;
+  }();
+  return statements;
+}
+
+// A vault of 10,000 notes, built once in one transaction (not measured).
+const fs::path& listing_vault() {
+  static const fs::path file = [] {
+    const fs::path path = work_folder() / "listing.db";
+    { auto created = open_vault(path); }
+    std::string script = "BEGIN;";
+    for (const auto& statement : note_insert_statements()) script += statement;
+    script += "COMMIT;";
+    raw_exec(path, script);
+    return path;
+  }();
+  return file;
+}
+
+// Runs the sqlite3 tool on `file` with stdin from `input` (or the SQL as its
+// argument) and stdout thrown away; returns once it has exited.
+void run_sqlite3_tool(const fs::path& file, const std::optional<fs::path>& input, const std::string& sql) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input->c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {"sqlite3", file.string()};
+  if (!sql.empty()) args.push_back(sql);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+void BM_CreateNotes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path file = work_folder() / "insert.db";
+    fs::remove(file);
+    auto database = open_vault(file);
+    state.ResumeTiming();
+    for (int i = 0; i < kNoteCount; ++i) {
+      if (!database.create_item("Note " + std::to_string(i), records::ItemType::Note, note(i))) std::abort();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_CreateNotes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sqlite3ToolInsertNotes(benchmark::State& state) {
+  const fs::path script = work_folder() / "inserts.sql";
+  {
+    std::ofstream out(script);
+    for (const auto& statement : note_insert_statements()) out << statement << '\n';
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path file = work_folder() / "tool-insert.db";
+    fs::remove(file);
+    { auto created = open_vault(file); }
+    state.ResumeTiming();
+    run_sqlite3_tool(file, script, "");
+  }
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_Sqlite3ToolInsertNotes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GetAllItems(benchmark::State& state) {
+  auto database = open_vault(listing_vault());
+  for (auto _ : state) {
+    auto items = database.get_all_items();
+    if (!items || items->size() != kNoteCount) std::abort();
+    benchmark::DoNotOptimize(items);
+  }
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_GetAllItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same SELECT through the C API, touching every column's text and
+// building nothing: the floor the listing is measured against.
+void BM_BareSelect(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(listing_vault().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, kSelectAll, -1, &stmt, nullptr);
+    std::size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0; c < 7; ++c) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+      }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sqlite3ToolSelectAll(benchmark::State& state) {
+  const fs::path copy = work_folder() / "listing-copy.db";
+  fs::copy_file(listing_vault(), copy, fs::copy_options::overwrite_existing);
+  for (auto _ : state) run_sqlite3_tool(copy, std::nullopt, kSelectAll);
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_Sqlite3ToolSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchItems(benchmark::State& state) {
+  auto database = open_vault(listing_vault());
+  for (auto _ : state) {
+    auto items = database.search_items("Note 99");  // "Note 99", "Note 990".."Note 9999": 111 rows
+    if (!items || items->size() != 111) std::abort();
+    benchmark::DoNotOptimize(items);
+  }
+}
+BENCHMARK(BM_SearchItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchItemsMatchingAll(benchmark::State& state) {
+  auto database = open_vault(listing_vault());
+  for (auto _ : state) {
+    auto items = database.search_items("");
+    if (!items || items->size() != kNoteCount) std::abort();
+    benchmark::DoNotOptimize(items);
+  }
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_SearchItemsMatchingAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GetStats(benchmark::State& state) {
+  auto database = open_vault(listing_vault());
+  for (auto _ : state) {
+    auto stats = database.get_stats();
+    if (!stats || stats->notes_count != kNoteCount) std::abort();
+    benchmark::DoNotOptimize(stats);
+  }
+}
+BENCHMARK(BM_GetStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const records::DocumentData& ten_mib_document() {
+  static const records::DocumentData document = [] {
+    std::vector<std::uint8_t> bytes(10 << 20);
+    velloran::crypto::random_bytes(bytes);
+    // The page sends the file as Base64 text; any Base64-alphabet text of the
+    // same length costs the same to store.
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64((bytes.size() + 2) / 3 * 4, '=');
+    for (std::size_t i = 0; i < base64.size(); ++i) base64[i] = kAlphabet[bytes[i % bytes.size()] & 63];
+    return records::DocumentData{"big.bin", std::move(base64), bytes.size(), "application/octet-stream",
+                                 std::nullopt};
+  }();
+  return document;
+}
+
+void BM_CreateDocument10MiB(benchmark::State& state) {
+  const auto& document = ten_mib_document();
+  auto database = open_vault(work_folder() / "document.db");
+  for (auto _ : state) {
+    auto item = database.create_item("big", records::ItemType::Document, document);
+    if (!item) std::abort();
+    state.PauseTiming();
+    if (!database.delete_item(item->id)) std::abort();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadBackDocument10MiB(benchmark::State& state) {
+  auto database = open_vault(work_folder() / "document-read.db");
+  auto item = database.create_item("big", records::ItemType::Document, ten_mib_document());
+  if (!item) std::abort();
+  for (auto _ : state) {
+    auto read = database.get_item(item->id);
+    if (!read) std::abort();
+    auto payload = database.decrypt_item(*read, velloran::database::PayloadKind::Document);
+    if (!payload) std::abort();
+    benchmark::DoNotOptimize(payload);
+  }
+}
+BENCHMARK(BM_ReadBackDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+#include <string>
+#include <utility>
+
+#include "app/commands/backup_args.h"
+#include "app/commands/backup_document.h"
+#include "app/commands/backup_file.h"
+#include "app/commands/commands.h"
+#include "app/commands/item_frame.h"
+#include "crypto/crypto_manager.h"
+#include "records/json_writer.h"
+
+namespace velloran::app::commands {
+
+namespace {
+
+// Runs with the database slot held throughout, so the items and the
+// statistics describe the same vault. Each stage's text is dropped as soon as
+// the next one exists, which keeps the peak near three copies of the vault.
+WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs& args) {
+  std::string document;
+  {
+    auto items = db.get_all_items();
+    if (!items) return std::unexpected(items.error().display());
+    auto stats = db.get_stats();
+    if (!stats) return std::unexpected(stats.error().display());
+    auto written = write_backup_document(*items, *stats, records::now_utc());
+    if (!written) return std::unexpected(std::move(written.error()));
+    document = std::move(*written);
+  }
+
+  auto backup_crypto = crypto::CryptoManager::create(args.backup_password);
+  if (!backup_crypto) return std::unexpected(backup_crypto.error().display());
+  std::string file_text;
+  {
+    auto envelope = backup_crypto->encrypt(std::string_view(document));
+    if (!envelope) return std::unexpected(envelope.error().display());
+    std::string().swap(document);
+    records::write_encrypted_data_json(file_text, *envelope);
+  }
+
+  if (auto saved = write_file_atomically(args.file_path, file_text); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return "Vault exported successfully to " + args.file_path;
+}
+
+}  // namespace
+
+asio::awaitable<void> export_vault(AppState& state, Call call) {
+  return run_in_item_frame(state, std::move(call), decode_backup_args, export_to_file);
+}
+
+}  // namespace velloran::app::commands

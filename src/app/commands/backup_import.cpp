@@ -1,0 +1,90 @@
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "app/commands/backup_args.h"
+#include "app/commands/backup_document.h"
+#include "app/commands/backup_file.h"
+#include "app/commands/commands.h"
+#include "app/commands/item_frame.h"
+#include "crypto/crypto_manager.h"
+#include "crypto/utf8.h"
+#include "records/json_reader.h"
+#include "records/json_writer.h"
+
+namespace velloran::app::commands {
+
+namespace {
+
+// SQLite's refusal of a second row with an id already in the vault.
+constexpr std::string_view kDuplicateIdText = "UNIQUE constraint failed";
+
+// The seven column texts of one item, encoded as a created item's row is.
+std::array<std::string, 7> column_texts(const records::VaultItem& item) {
+  std::array<std::string, 7> columns;
+  columns[0] = item.id;
+  columns[1] = item.title;
+  records::write_item_type_json(columns[2], item.item_type);
+  records::write_encrypted_data_json(columns[3], item.encrypted_data);
+  columns[4] = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
+  columns[5] = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
+  records::write_tags_json(columns[6], item.tags);
+  return columns;
+}
+
+// The items of the backup file, opened with the backup password. Each stage's
+// text is dropped once the next one is read from it.
+WorkResult<std::vector<records::VaultItem>> read_backup_file(const BackupArgs& args) {
+  records::EncryptedData envelope;
+  {
+    auto content = read_whole_file(args.file_path);
+    if (!content) return std::unexpected(std::move(content.error()));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content->data()),
+                                              content->size());
+    if (!crypto::check_utf8(bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    auto parsed = records::parse_encrypted_data_json(*content);
+    if (!parsed) return std::unexpected(std::move(parsed.error().message));
+    envelope = std::move(*parsed);
+  }
+
+  auto backup_crypto = crypto::CryptoManager::create(args.backup_password);
+  if (!backup_crypto) return std::unexpected(backup_crypto.error().display());
+  auto document = backup_crypto->decrypt(envelope);
+  if (!document) return std::unexpected(document.error().display());
+  envelope = {};
+  return read_backup_items(*document);
+}
+
+// Inserts in file order, each row committed by itself: a stop keeps the rows
+// inserted before it, and an id already present (in the vault or earlier in
+// the file) is skipped.
+WorkResult<std::string> import_from_file(const database::Database& db, BackupArgs& args) {
+  auto items = read_backup_file(args);
+  if (!items) return std::unexpected(std::move(items.error()));
+
+  std::int32_t imported = 0;
+  std::int32_t skipped = 0;
+  for (const records::VaultItem& item : *items) {
+    const auto columns = column_texts(item);
+    auto inserted = db.pool().execute(database::kImportInsertSql, columns);
+    if (inserted) {
+      ++imported;
+    } else if (inserted.error().find(kDuplicateIdText) != std::string::npos) {
+      ++skipped;
+    } else {
+      return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error());
+    }
+  }
+  return "Successfully imported " + std::to_string(imported) + " items from backup (" + std::to_string(skipped) +
+         " skipped)";
+}
+
+}  // namespace
+
+asio::awaitable<void> import_vault(AppState& state, Call call) {
+  return run_in_item_frame(state, std::move(call), decode_backup_args, import_from_file);
+}
+
+}  // namespace velloran::app::commands

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// AES-256-GCM (NIST SP 800-38D) with a 96-bit nonce and a full 16-byte tag,
+// on OpenSSL's EVP interface (processor AES and carry-less multiply where the
+// processor has them).
+namespace velloran::crypto::detail {
+
+inline constexpr std::size_t kNonceLength = 12;
+inline constexpr std::size_t kTagLength = 16;
+// GCM's own bound for one message: 2^39 - 256 bits. Past it the 32-bit block
+// counter would wrap and reuse key stream.
+inline constexpr std::uint64_t kMaxMessageLength = (std::uint64_t{1} << 36) - 32;
+
+// The expanded key and GHASH subkey, ready to run. Read-only once built: every
+// operation works on its own copy, so one context serves any number of
+// threads at once.
+struct CipherContext;
+
+// Null only if the library cannot allocate.
+[[nodiscard]] std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key);
+
+// Encrypts `plaintext` into `ciphertext` (same length) and writes the tag.
+[[nodiscard]] bool gcm_seal(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+                            std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
+                            std::uint8_t* ciphertext, std::span<std::uint8_t, kTagLength> tag);
+
+// Decrypts into `plaintext` (same length as the ciphertext) and checks the tag
+// in constant time. On a mismatch the output is wiped before returning false,
+// so no unauthenticated byte stays behind.
+[[nodiscard]] bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+                            std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
+                            std::span<const std::uint8_t, kTagLength> tag, std::uint8_t* plaintext);
+
+// One-shot forms under a raw key: ciphertext followed by the tag.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(
+    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
+    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_open(
+    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
+    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> sealed);
+
+}  // namespace velloran::crypto::detail

@@ -1,0 +1,209 @@
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "crypto/random.h"
+#include "database/database.h"
+#include "database/row_mapping.h"
+#include "database/sql_text.h"
+#include "database/sqlite_statement.h"
+#include "records/json_reader.h"
+#include "records/json_writer.h"
+#include "records/timestamp.h"
+
+namespace velloran::database {
+
+namespace {
+
+std::unexpected<DatabaseError> query_error(std::string detail) {
+  return std::unexpected(DatabaseError::query(std::move(detail)));
+}
+
+std::unexpected<DatabaseError> no_manager(crypto::CryptoError (*kind)(std::string)) {
+  return std::unexpected(DatabaseError::encryption(kind("Crypto manager not initialized")));
+}
+
+std::string payload_json(const Payload& payload) {
+  std::string out;
+  std::visit(
+      [&out](const auto& record) {
+        using Record = std::decay_t<decltype(record)>;
+        if constexpr (std::is_same_v<Record, records::NoteData>) {
+          records::write_note_data_json(out, record);
+        } else if constexpr (std::is_same_v<Record, records::PasswordData>) {
+          records::write_password_data_json(out, record);
+        } else {
+          records::write_document_data_json(out, record);
+        }
+      },
+      payload);
+  return out;
+}
+
+// Runs a prepared item query to its end, mapping every row; the first row
+// that does not map ends it with no list.
+std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(detail::Statement& statement) {
+  std::vector<records::VaultItem> items;
+  for (;;) {
+    auto row = statement.step();
+    if (!row) return query_error(std::move(row.error()));
+    if (!*row) return items;
+    auto item = detail::map_item_row(statement);
+    if (!item) return std::unexpected(std::move(item.error()));
+    items.push_back(std::move(*item));
+  }
+}
+
+}  // namespace
+
+std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title, records::ItemType type,
+                                                                       const Payload& payload) const {
+  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+
+  auto envelope = crypto->encrypt(payload_json(payload));
+  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+
+  records::VaultItem item{
+      .id = crypto::new_uuid_v4(),
+      .title = std::string(title),
+      .item_type = type,
+      .encrypted_data = std::move(*envelope),
+      .created_at = records::now_utc(),
+      .updated_at = {},
+      .tags = {},
+  };
+  item.updated_at = item.created_at;
+
+  std::string item_type_text;
+  records::write_item_type_json(item_type_text, type);
+  std::string envelope_text;
+  envelope_text.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
+  records::write_encrypted_data_json(envelope_text, item.encrypted_data);
+  const std::string time_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
+  std::string tags_text;
+  records::write_tags_json(tags_text, item.tags);
+
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kInsertItem);
+  if (!query) return query_error(std::move(query.error()));
+  const std::string_view columns[] = {item.id, item.title, item_type_text, envelope_text, time_text, time_text, tags_text};
+  for (int i = 0; i < 7; ++i) {
+    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound) return query_error(std::move(bound.error()));
+  }
+  if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
+  return item;
+}
+
+std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_view id) const {
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kItemById);
+  if (!query) return std::unexpected(DatabaseError::not_found());
+  if (!query->statement.bind_text(1, id)) return std::unexpected(DatabaseError::not_found());
+  auto row = query->statement.step();
+  if (!row || !*row) return std::unexpected(DatabaseError::not_found());
+  return detail::map_item_row(query->statement);
+}
+
+std::expected<std::vector<records::VaultItem>, DatabaseError> Database::get_all_items() const {
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kAllItems);
+  if (!query) return query_error(std::move(query.error()));
+  return collect_items(query->statement);
+}
+
+std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_items(std::string_view query_text) const {
+  std::string pattern;
+  pattern.reserve(query_text.size() + 2);
+  pattern.append("%").append(query_text).append("%");
+
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kSearchItems);
+  if (!query) return query_error(std::move(query.error()));
+  for (int index : {1, 2}) {
+    if (auto bound = query->statement.bind_text(index, pattern); !bound) return query_error(std::move(bound.error()));
+  }
+  return collect_items(query->statement);
+}
+
+std::expected<void, DatabaseError> Database::delete_item(std::string_view id) const {
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kDeleteItem);
+  if (!query) return query_error(std::move(query.error()));
+  if (auto bound = query->statement.bind_text(1, id); !bound) return query_error(std::move(bound.error()));
+  if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
+  return {};
+}
+
+std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
+  auto connection = pool_->acquire();
+  if (!connection) return query_error(std::move(connection.error()));
+
+  auto count = [&](std::string_view sql, std::string_view bare = {}, std::string_view quoted = {})
+      -> std::expected<std::int64_t, DatabaseError> {
+    auto statement = detail::Statement::prepare(connection->handle(), sql);
+    if (!statement) return query_error(std::move(statement.error()));
+    if (!bare.empty()) {
+      if (auto bound = statement->bind_text(1, bare); !bound) return query_error(std::move(bound.error()));
+      if (auto bound = statement->bind_text(2, quoted); !bound) return query_error(std::move(bound.error()));
+    }
+    auto value = detail::single_int64(*statement);
+    if (!value) return query_error(std::move(value.error()));
+    return *value;
+  };
+
+  records::VaultStats stats;
+  auto total = count(detail::sql::kCountItems);
+  if (!total) return std::unexpected(std::move(total.error()));
+  stats.total_items = *total;
+
+  struct TypeCount {
+    std::string_view bare;
+    std::string_view quoted;
+    std::int64_t records::VaultStats::*field;
+  };
+  for (const TypeCount& type : {TypeCount{"Note", "\"Note\"", &records::VaultStats::notes_count},
+                                TypeCount{"Password", "\"Password\"", &records::VaultStats::passwords_count},
+                                TypeCount{"Document", "\"Document\"", &records::VaultStats::documents_count}}) {
+    auto n = count(detail::sql::kCountItemsOfType, type.bare, type.quoted);
+    if (!n) return std::unexpected(std::move(n.error()));
+    stats.*type.field = *n;
+  }
+
+  {
+    auto latest = detail::Statement::prepare(connection->handle(), detail::sql::kLatestUpdate);
+    if (!latest) return query_error(std::move(latest.error()));
+    auto row = latest->step();
+    if (!row) return query_error(std::move(row.error()));
+    if (*row && !latest->is_null(0)) {
+      auto text = latest->text(0);
+      if (!text) return query_error(std::move(text.error()));
+      auto parsed = records::parse_rfc3339(*text);
+      if (!parsed) return query_error("Failed to parse last_accessed: " + parsed.error());
+      stats.last_accessed = *parsed;
+    }
+  }
+
+  auto storage = count(detail::sql::kStorageBytes);
+  if (!storage) return std::unexpected(std::move(storage.error()));
+  stats.total_storage_bytes = *storage;
+  return stats;
+}
+
+std::expected<Payload, DatabaseError> Database::decrypt_item(const records::VaultItem& item, PayloadKind kind) const {
+  if (!crypto) return no_manager(&crypto::CryptoError::decryption);
+
+  auto plaintext = crypto->decrypt(item.encrypted_data);
+  if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+
+  auto as_payload = [](auto parsed) -> std::expected<Payload, DatabaseError> {
+    if (!parsed) return query_error(std::move(parsed.error().message));
+    return Payload(std::move(*parsed));
+  };
+  switch (kind) {
+    case PayloadKind::Note:
+      return as_payload(records::parse_note_data_json(*plaintext));
+    case PayloadKind::Password:
+      return as_payload(records::parse_password_data_json(*plaintext));
+    case PayloadKind::Document:
+      return as_payload(records::parse_document_data_json(*plaintext));
+  }
+  return query_error("unknown payload kind");
+}
+
+}  // namespace velloran::database

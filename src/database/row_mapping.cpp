@@ -1,0 +1,79 @@
+#include "database/row_mapping.h"
+
+#include <string>
+#include <string_view>
+
+#include "records/json_reader.h"
+#include "records/timestamp.h"
+
+namespace velloran::database::detail {
+
+namespace {
+
+enum Column { kId, kTitle, kItemType, kEncryptedData, kCreatedAt, kUpdatedAt, kTags };
+
+// The column is written as a JSON string ("\"Note\""); files written by
+// early versions hold the bare name.
+std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view text) {
+  if (!text.empty() && text.front() == '"' && text.back() == '"') {
+    auto parsed = records::parse_item_type_json(text);
+    if (!parsed) return std::unexpected(DatabaseError::query("Failed to parse item_type JSON: " + parsed.error().message));
+    return *parsed;
+  }
+  if (text == "Note") return records::ItemType::Note;
+  if (text == "Password") return records::ItemType::Password;
+  if (text == "Document") return records::ItemType::Document;
+  return std::unexpected(DatabaseError::query("Unknown item_type: " + std::string(text)));
+}
+
+std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row, int column, const char* name) {
+  auto text = row.text(column);
+  if (!text) return std::unexpected(DatabaseError::query(std::move(text.error())));
+  auto parsed = records::parse_rfc3339(*text);
+  if (!parsed) return std::unexpected(DatabaseError::query(std::string("Failed to parse ") + name + ": " + parsed.error()));
+  return *parsed;
+}
+
+}  // namespace
+
+std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row) {
+  auto item_type_text = row.text(kItemType);
+  if (!item_type_text) return std::unexpected(DatabaseError::query(std::move(item_type_text.error())));
+  auto envelope_text = row.text(kEncryptedData);
+  if (!envelope_text) return std::unexpected(DatabaseError::query(std::move(envelope_text.error())));
+  auto tags_text = row.text(kTags);
+  if (!tags_text) return std::unexpected(DatabaseError::query(std::move(tags_text.error())));
+
+  auto item_type = read_item_type(*item_type_text);
+  if (!item_type) return std::unexpected(std::move(item_type.error()));
+
+  auto envelope = records::parse_encrypted_data_json(*envelope_text);
+  if (!envelope) {
+    return std::unexpected(DatabaseError::query("Failed to parse encrypted_data: " + envelope.error().message));
+  }
+
+  auto created_at = read_time(row, kCreatedAt, "created_at");
+  if (!created_at) return std::unexpected(std::move(created_at.error()));
+  auto updated_at = read_time(row, kUpdatedAt, "updated_at");
+  if (!updated_at) return std::unexpected(std::move(updated_at.error()));
+
+  // Tags are advisory: a list that does not read is an empty one.
+  auto tags = records::parse_tags_json(*tags_text);
+
+  auto id = row.text(kId);
+  if (!id) return std::unexpected(DatabaseError::query(std::move(id.error())));
+  auto title = row.text(kTitle);
+  if (!title) return std::unexpected(DatabaseError::query(std::move(title.error())));
+
+  return records::VaultItem{
+      .id = std::string(*id),
+      .title = std::string(*title),
+      .item_type = *item_type,
+      .encrypted_data = std::move(*envelope),
+      .created_at = *created_at,
+      .updated_at = *updated_at,
+      .tags = tags ? std::move(*tags) : std::vector<std::string>{},
+  };
+}
+
+}  // namespace velloran::database::detail

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string_view>
+
+// Every statement this program runs on the vault file, byte for byte as it
+// has always run them (line feeds and indentation included).
+namespace velloran::database::detail::sql {
+
+inline constexpr std::string_view kCreateItemsTable =
+    "\n            CREATE TABLE IF NOT EXISTS vault_items (\n"
+    "                id TEXT PRIMARY KEY,\n"
+    "                title TEXT NOT NULL,\n"
+    "                item_type TEXT NOT NULL,\n"
+    "                encrypted_data TEXT NOT NULL,\n"
+    "                created_at TEXT NOT NULL,\n"
+    "                updated_at TEXT NOT NULL,\n"
+    "                tags TEXT NOT NULL\n"
+    "            )\n"
+    "            ";
+
+inline constexpr std::string_view kCreateMetadataTable =
+    "\n            CREATE TABLE IF NOT EXISTS vault_metadata (\n"
+    "                key TEXT PRIMARY KEY,\n"
+    "                value TEXT NOT NULL\n"
+    "            )\n"
+    "            ";
+
+inline constexpr std::string_view kReadVerifier = "SELECT value FROM vault_metadata WHERE key = 'password_hash'";
+inline constexpr std::string_view kInsertVerifier =
+    "INSERT INTO vault_metadata (key, value) VALUES ('password_hash', ?)";
+inline constexpr std::string_view kReplaceVerifier = "UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'";
+
+inline constexpr std::string_view kCountItems = "SELECT COUNT(*) as count FROM vault_items";
+inline constexpr std::string_view kFirstEnvelope = "SELECT encrypted_data FROM vault_items LIMIT 1";
+
+inline constexpr std::string_view kInsertItem =
+    "\n            INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags)\n"
+    "            VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+    "            ";
+
+inline constexpr std::string_view kItemById =
+    "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
+    "            FROM vault_items WHERE id = ?\n"
+    "            ";
+
+inline constexpr std::string_view kAllItems =
+    "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
+    "            FROM vault_items ORDER BY updated_at DESC\n"
+    "            ";
+
+inline constexpr std::string_view kSearchItems =
+    "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
+    "            FROM vault_items \n"
+    "            WHERE title LIKE ? OR tags LIKE ?\n"
+    "            ORDER BY updated_at DESC\n"
+    "            ";
+
+inline constexpr std::string_view kDeleteItem = "DELETE FROM vault_items WHERE id = ?";
+
+inline constexpr std::string_view kCountItemsOfType =
+    "SELECT COUNT(*) as count FROM vault_items WHERE item_type = ? OR item_type = ?";
+inline constexpr std::string_view kLatestUpdate = "SELECT MAX(updated_at) as last_accessed FROM vault_items";
+inline constexpr std::string_view kStorageBytes =
+    "SELECT COALESCE(SUM(LENGTH(encrypted_data)), 0) as total_storage_bytes FROM vault_items";
+
+}  // namespace velloran::database::detail::sql

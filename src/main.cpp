@@ -1,0 +1,99 @@
+// Program entry: the start-up sequence of the desktop application. Every
+// failure before the main loop ends the process with status 101 and one
+// line on standard error; no window exists yet to show it in.
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/dispatcher.h"
+#include "shell/builder.h"
+#include "shell/context.h"
+
+namespace {
+
+constexpr int kFatalStatus = 101;
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "velloran-vault: %s\n", message.c_str());
+  std::exit(kFatalStatus);
+}
+
+struct ContextJob {
+  std::optional<velloran::shell::Context> context;
+  std::string error;
+};
+
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    auto context = velloran::shell::generated_context();
+    if (context) {
+      job->context = std::move(*context);
+    } else {
+      job->error = context.error();
+    }
+  } catch (const std::exception& e) {
+    job->error = e.what();
+  } catch (...) {
+    job->error = "unknown failure";
+  }
+  return nullptr;
+}
+
+// The context is built on a thread of its own with a large stack, and the
+// main thread waits for it.
+velloran::shell::Context context_from_own_thread() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  const bool started = pthread_attr_init(&attributes) == 0 &&
+                       pthread_attr_setstacksize(&attributes, kContextThreadStack) == 0 &&
+                       pthread_create(&thread, &attributes, build_context, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    fatal("unable to create thread with 8MiB stack");
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    fatal("the generated application context failed during creation: " + job.error);
+  }
+  return std::move(*job.context);
+}
+
+[[noreturn]] void run() {
+  velloran::shell::Builder builder;
+  builder.plugin(velloran::shell::opener_plugin()).plugin(velloran::shell::dialog_plugin());
+  builder.manage(std::make_unique<velloran::app::AppState>());
+  builder.invoke_handler(&velloran::app::dispatch_command);
+
+  auto application = std::move(builder).build(context_from_own_thread());
+  if (!application) {
+    fatal("cannot build the application: " + application.error());
+  }
+  const int status = (*application)->run();
+  application->reset();
+  std::exit(status);
+}
+
+// A fatal error that escapes `run` ends the process the same way.
+[[noreturn]] void process_main() {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  } catch (...) {
+    fatal("unknown failure");
+  }
+}
+
+}  // namespace
+
+int main() { process_main(); }

@@ -1,0 +1,569 @@
+#include "records/json_parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "records/json_scan.h"
+#include "records/reader_messages.h"
+
+namespace velloran::records::detail {
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0
+// (overlong forms, surrogates and code points past U+10FFFF are not UTF-8).
+std::size_t utf8_sequence_length(std::string_view s) {
+  const auto b = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < s.size() && b(i) >= lo && b(i) <= hi;
+  };
+  const unsigned char lead = b(0);
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    return cont(1) ? 2 : 0;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The power of ten of a decimal number's leading digit, saturated, so that
+// a value that the float conversion calls out of range can be told apart as
+// too large (an error) or too small (zero).
+std::int64_t decimal_magnitude(std::string_view number) {
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  std::int64_t magnitude = 0;
+  bool seen_nonzero = false;
+  for (; i < number.size() && is_digit(number[i]); ++i) {
+    if (seen_nonzero || number[i] != '0') {
+      if (seen_nonzero) ++magnitude;
+      seen_nonzero = true;
+    }
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && is_digit(number[i]); ++i) {
+      if (!seen_nonzero) {
+        --magnitude;
+        if (number[i] != '0') seen_nonzero = true;
+      }
+    }
+  }
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    const bool negative = number[i] == '-';
+    if (number[i] == '+' || number[i] == '-') ++i;
+    std::int64_t exponent = 0;
+    for (; i < number.size(); ++i) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude;
+}
+
+}  // namespace
+
+std::string describe_position(std::string_view text, std::size_t consumed) {
+  const std::string_view before = text.substr(0, consumed);
+  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+  const std::size_t last_break = before.rfind('\n');
+  const std::size_t column = last_break == std::string_view::npos ? consumed : consumed - last_break - 1;
+  return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+bool JsonParser::fail(std::string_view message) {
+  if (!error_) {
+    error_ = ReaderError{std::string(message) + " at " + describe_position(text_, pos_)};
+  }
+  return false;
+}
+
+bool JsonParser::fail_here(std::string_view message) {
+  if (pos_ < text_.size()) {
+    ++pos_;
+  }
+  return fail(message);
+}
+
+bool JsonParser::fail_eof_or_here(std::string_view eof_message, std::string_view message) {
+  return peek() < 0 ? fail(eof_message) : fail_here(message);
+}
+
+ReaderError JsonParser::take_error() { return error_ ? std::move(*error_) : ReaderError{"unknown error"}; }
+
+void JsonParser::skip_whitespace() {
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      return;
+    }
+    ++pos_;
+  }
+}
+
+bool JsonParser::parse_string(std::string& out) {
+  out.clear();
+  ++pos_;
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  for (;;) {
+    const char* stop = find_string_special(begin + pos_, end);
+    out.append(begin + pos_, static_cast<std::size_t>(stop - (begin + pos_)));
+    pos_ = static_cast<std::size_t>(stop - begin);
+    const int c = peek();
+    if (c < 0) {
+      return fail("EOF while parsing a string");
+    }
+    if (c == '"') {
+      ++pos_;
+      return true;
+    }
+    if (c == '\\') {
+      ++pos_;
+      if (!parse_escape(out)) {
+        return false;
+      }
+    } else if (c < 0x20) {
+      ++pos_;
+      return fail("control character (\\u0000-\\u001F) found while parsing a string");
+    } else if (!copy_utf8_sequence(out)) {
+      return false;
+    }
+  }
+}
+
+bool JsonParser::copy_utf8_sequence(std::string& out) {
+  const std::size_t length = utf8_sequence_length(text_.substr(pos_));
+  if (length == 0) {
+    ++pos_;
+    return fail("invalid unicode code point");
+  }
+  out.append(text_.substr(pos_, length));
+  pos_ += length;
+  return true;
+}
+
+bool JsonParser::parse_hex4(std::uint32_t& value) {
+  if (text_.size() - pos_ < 4) {
+    pos_ = text_.size();
+    return fail("EOF while parsing a string");
+  }
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(peek());
+    ++pos_;
+    if (digit < 0) {
+      return fail("invalid escape");
+    }
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+bool JsonParser::parse_escape(std::string& out) {
+  const int c = peek();
+  if (c < 0) {
+    return fail("EOF while parsing a string");
+  }
+  ++pos_;
+  switch (c) {
+    case '"':
+      out.push_back('"');
+      return true;
+    case '\\':
+      out.push_back('\\');
+      return true;
+    case '/':
+      out.push_back('/');
+      return true;
+    case 'b':
+      out.push_back('\b');
+      return true;
+    case 'f':
+      out.push_back('\f');
+      return true;
+    case 'n':
+      out.push_back('\n');
+      return true;
+    case 'r':
+      out.push_back('\r');
+      return true;
+    case 't':
+      out.push_back('\t');
+      return true;
+    case 'u':
+      break;
+    default:
+      return fail("invalid escape");
+  }
+  std::uint32_t cp = 0;
+  if (!parse_hex4(cp)) {
+    return false;
+  }
+  if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    return fail("invalid unicode code point");
+  }
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    // A leading surrogate must be followed at once by an escaped trailing one.
+    if (peek() != '\\') {
+      return fail_eof_or_here("EOF while parsing a string", "unexpected end of hex escape");
+    }
+    ++pos_;
+    if (peek() != 'u') {
+      return fail_eof_or_here("EOF while parsing a string", "unexpected end of hex escape");
+    }
+    ++pos_;
+    std::uint32_t low = 0;
+    if (!parse_hex4(low)) {
+      return false;
+    }
+    if (low < 0xDC00 || low > 0xDFFF) {
+      return fail("lone leading surrogate in hex escape");
+    }
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  append_utf8(out, cp);
+  return true;
+}
+
+bool JsonParser::parse_number(JsonNumber& out) {
+  const std::size_t start = pos_;
+  const bool negative = peek() == '-';
+  if (negative) {
+    ++pos_;
+  }
+  if (!is_digit(peek())) {
+    return fail_eof_or_here("EOF while parsing a value", "invalid number");
+  }
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+  if (peek() == '0') {
+    ++pos_;
+    if (is_digit(peek())) {
+      return fail_here("invalid number");
+    }
+  } else {
+    while (is_digit(peek())) {
+      const auto digit = static_cast<std::uint64_t>(peek() - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        overflow = true;
+      } else {
+        magnitude = magnitude * 10 + digit;
+      }
+      ++pos_;
+    }
+  }
+  bool is_float = false;
+  if (peek() == '.') {
+    ++pos_;
+    if (!is_digit(peek())) {
+      return fail_eof_or_here("EOF while parsing a value", "invalid number");
+    }
+    while (is_digit(peek())) ++pos_;
+    is_float = true;
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    ++pos_;
+    if (peek() == '+' || peek() == '-') ++pos_;
+    if (!is_digit(peek())) {
+      return fail_eof_or_here("EOF while parsing a value", "invalid number");
+    }
+    while (is_digit(peek())) ++pos_;
+    is_float = true;
+  }
+
+  if (!is_float && !overflow) {
+    constexpr std::uint64_t kMinSignedMagnitude = std::uint64_t{1} << 63;
+    if (!negative) {
+      out = JsonNumber{JsonNumber::Kind::Unsigned, magnitude, 0, 0.0};
+      return true;
+    }
+    if (magnitude != 0 && magnitude <= kMinSignedMagnitude) {
+      const std::int64_t value = magnitude == kMinSignedMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                                                  : -static_cast<std::int64_t>(magnitude);
+      out = JsonNumber{JsonNumber::Kind::Signed, 0, value, 0.0};
+      return true;
+    }
+  }
+  const std::string_view text = text_.substr(start, pos_ - start);
+  double value = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (decimal_magnitude(text) > 0) {
+      return fail("number out of range");
+    }
+    value = negative ? -0.0 : 0.0;
+  } else if (result.ec != std::errc{}) {
+    return fail("invalid number");
+  }
+  out = JsonNumber{JsonNumber::Kind::Float, 0, 0, value};
+  return true;
+}
+
+bool JsonParser::parse_literal(std::string_view word) {
+  for (const char expected : word) {
+    const int c = peek();
+    if (c < 0) {
+      return fail("EOF while parsing a value");
+    }
+    if (c != static_cast<unsigned char>(expected)) {
+      return fail_here("expected ident");
+    }
+    ++pos_;
+  }
+  return true;
+}
+
+bool JsonParser::enter_container() {
+  ++pos_;
+  if (--remaining_depth_ < 0) {
+    return fail("recursion limit exceeded");
+  }
+  return true;
+}
+
+bool JsonParser::next_array_element(bool first, bool& more) {
+  skip_whitespace();
+  const int c = peek();
+  if (c == ']') {
+    ++pos_;
+    more = false;
+    return true;
+  }
+  if (c < 0) {
+    return fail("EOF while parsing a list");
+  }
+  if (!first) {
+    if (c != ',') {
+      return fail_here("expected `,` or `]`");
+    }
+    ++pos_;
+    skip_whitespace();
+    if (peek() == ']') {
+      return fail_here("trailing comma");
+    }
+  }
+  more = true;
+  return true;
+}
+
+bool JsonParser::next_object_key(bool first, bool& more) {
+  skip_whitespace();
+  int c = peek();
+  if (c == '}') {
+    ++pos_;
+    more = false;
+    return true;
+  }
+  if (!first) {
+    if (c < 0) {
+      return fail("EOF while parsing an object");
+    }
+    if (c != ',') {
+      return fail_here("expected `,` or `}`");
+    }
+    ++pos_;
+    skip_whitespace();
+    c = peek();
+    if (c == '}') {
+      return fail_here("trailing comma");
+    }
+  }
+  if (c < 0) {
+    return fail("EOF while parsing an object");
+  }
+  if (c != '"') {
+    return fail_here("key must be a string");
+  }
+  more = true;
+  return true;
+}
+
+bool JsonParser::expect_colon() {
+  skip_whitespace();
+  const int c = peek();
+  if (c != ':') {
+    return fail_eof_or_here("EOF while parsing an object", "expected `:`");
+  }
+  ++pos_;
+  skip_whitespace();
+  return true;
+}
+
+bool JsonParser::finish() {
+  skip_whitespace();
+  if (pos_ < text_.size()) {
+    return fail_here("trailing characters");
+  }
+  return true;
+}
+
+bool JsonParser::parse_value(nlohmann::json& out) { return walk_value(&out); }
+
+bool JsonParser::skip_value() { return walk_value(nullptr); }
+
+bool JsonParser::walk_value(nlohmann::json* out) {
+  const int c = peek();
+  switch (c) {
+    case -1:
+      return fail("EOF while parsing a value");
+    case '"':
+      if (out == nullptr) {
+        return parse_string(scratch_);
+      } else {
+        std::string text;
+        if (!parse_string(text)) return false;
+        *out = std::move(text);
+        return true;
+      }
+    case 't':
+    case 'f':
+      if (!parse_literal(c == 't' ? "true" : "false")) return false;
+      if (out != nullptr) *out = c == 't';
+      return true;
+    case 'n':
+      if (!parse_literal("null")) return false;
+      if (out != nullptr) *out = nullptr;
+      return true;
+    case '[': {
+      if (!enter_container()) return false;
+      if (out != nullptr) *out = nlohmann::json::array();
+      bool more = false;
+      for (bool first = true;; first = false) {
+        if (!next_array_element(first, more)) return false;
+        if (!more) break;
+        nlohmann::json* element = nullptr;
+        if (out != nullptr) {
+          out->push_back(nullptr);
+          element = &out->back();
+        }
+        if (!walk_value(element)) return false;
+      }
+      leave_container();
+      return true;
+    }
+    case '{': {
+      if (!enter_container()) return false;
+      if (out != nullptr) *out = nlohmann::json::object();
+      bool more = false;
+      std::string key;
+      for (bool first = true;; first = false) {
+        if (!next_object_key(first, more)) return false;
+        if (!more) break;
+        if (!parse_string(key) || !expect_colon()) return false;
+        nlohmann::json* member = nullptr;
+        if (out != nullptr) {
+          // A key met again replaces the earlier value.
+          member = &(*out)[key];
+          *member = nullptr;
+        }
+        if (!walk_value(member)) return false;
+      }
+      leave_container();
+      return true;
+    }
+    default:
+      break;
+  }
+  if (c == '-' || is_digit(c)) {
+    JsonNumber number;
+    if (!parse_number(number)) return false;
+    if (out != nullptr) {
+      switch (number.kind) {
+        case JsonNumber::Kind::Unsigned:
+          *out = number.u;
+          break;
+        case JsonNumber::Kind::Signed:
+          *out = number.i;
+          break;
+        case JsonNumber::Kind::Float:
+          *out = number.f;
+          break;
+      }
+    }
+    return true;
+  }
+  return fail_here("expected value");
+}
+
+bool JsonParser::describe_value(std::string& unexpected) {
+  const int c = peek();
+  switch (c) {
+    case '"':
+      if (!parse_string(scratch_)) return false;
+      unexpected = unexpected_string(scratch_);
+      return true;
+    case 't':
+    case 'f':
+      if (!parse_literal(c == 't' ? "true" : "false")) return false;
+      unexpected = unexpected_bool(c == 't');
+      return true;
+    case 'n':
+      if (!parse_literal("null")) return false;
+      unexpected = "null";
+      return true;
+    case '[':
+      ++pos_;
+      unexpected = "sequence";
+      return true;
+    case '{':
+      ++pos_;
+      unexpected = "map";
+      return true;
+    default:
+      break;
+  }
+  if (c == '-' || is_digit(c)) {
+    JsonNumber number;
+    if (!parse_number(number)) return false;
+    switch (number.kind) {
+      case JsonNumber::Kind::Unsigned:
+        unexpected = unexpected_unsigned(number.u);
+        break;
+      case JsonNumber::Kind::Signed:
+        unexpected = unexpected_signed(number.i);
+        break;
+      case JsonNumber::Kind::Float:
+        unexpected = unexpected_float(number.f);
+        break;
+    }
+    return true;
+  }
+  return walk_value(nullptr);
+}
+
+}  // namespace velloran::records::detail

@@ -1,0 +1,189 @@
+#include "records/json_writer.h"
+
+#include <charconv>
+
+#include "records/json_scan.h"
+
+namespace velloran::records {
+namespace detail {
+namespace {
+
+void append_optional(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    write_json_string(out, *text);
+  } else {
+    out.append("null");
+  }
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char buf[24];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, static_cast<std::size_t>(result.ptr - buf));
+}
+
+void append_timestamp_string(std::string& out, const Timestamp& t) {
+  out.push_back('"');
+  append_timestamp(out, t, OffsetStyle::Z);
+  out.push_back('"');
+}
+
+}  // namespace
+}  // namespace detail
+
+void write_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  // Most texts (Base64 above all) need no escape at all: reserve once and copy
+  // the clean runs between escapes in bulk.
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back('"');
+  const char* const end = text.data() + text.size();
+  const char* p = text.data();
+  while (p < end) {
+    const char* stop = detail::find_escape_needed(p, end);
+    out.append(p, static_cast<std::size_t>(stop - p));
+    if (stop == end) {
+      break;
+    }
+    const auto c = static_cast<unsigned char>(*stop);
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      default: {
+        const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escape, sizeof escape);
+        break;
+      }
+    }
+    p = stop + 1;
+  }
+  out.push_back('"');
+}
+
+void write_item_type_json(std::string& out, ItemType type) {
+  out.push_back('"');
+  out.append(item_type_name(type));
+  out.push_back('"');
+}
+
+void write_encrypted_data_json(std::string& out, const EncryptedData& data) {
+  out.append("{\"data\":");
+  write_json_string(out, data.data);
+  out.append(",\"nonce\":");
+  write_json_string(out, data.nonce);
+  out.push_back('}');
+}
+
+void write_tags_json(std::string& out, std::span<const std::string> tags) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    if (i != 0) {
+      out.push_back(',');
+    }
+    write_json_string(out, tags[i]);
+  }
+  out.push_back(']');
+}
+
+void write_vault_item_json(std::string& out, const VaultItem& item) {
+  out.append("{\"id\":");
+  write_json_string(out, item.id);
+  out.append(",\"title\":");
+  write_json_string(out, item.title);
+  out.append(",\"item_type\":");
+  write_item_type_json(out, item.item_type);
+  out.append(",\"encrypted_data\":");
+  write_encrypted_data_json(out, item.encrypted_data);
+  out.append(",\"created_at\":");
+  detail::append_timestamp_string(out, item.created_at);
+  out.append(",\"updated_at\":");
+  detail::append_timestamp_string(out, item.updated_at);
+  out.append(",\"tags\":");
+  write_tags_json(out, item.tags);
+  out.push_back('}');
+}
+
+void write_vault_items_json(std::string& out, std::span<const VaultItem> items) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) {
+      out.push_back(',');
+    }
+    write_vault_item_json(out, items[i]);
+  }
+  out.push_back(']');
+}
+
+void write_note_data_json(std::string& out, const NoteData& note) {
+  out.append("{\"content\":");
+  write_json_string(out, note.content);
+  out.append(note.is_markdown ? ",\"is_markdown\":true}" : ",\"is_markdown\":false}");
+}
+
+void write_password_data_json(std::string& out, const PasswordData& password) {
+  out.append("{\"username\":");
+  write_json_string(out, password.username);
+  out.append(",\"password\":");
+  write_json_string(out, password.password);
+  out.append(",\"website\":");
+  detail::append_optional(out, password.website);
+  out.append(",\"notes\":");
+  detail::append_optional(out, password.notes);
+  out.push_back('}');
+}
+
+void write_document_data_json(std::string& out, const DocumentData& document) {
+  out.append("{\"filename\":");
+  write_json_string(out, document.filename);
+  out.append(",\"file_data\":");
+  write_json_string(out, document.file_data);
+  out.append(",\"file_size\":");
+  detail::append_integer(out, document.file_size);
+  out.append(",\"mime_type\":");
+  write_json_string(out, document.mime_type);
+  out.append(",\"notes\":");
+  detail::append_optional(out, document.notes);
+  out.push_back('}');
+}
+
+void write_vault_stats_json(std::string& out, const VaultStats& stats) {
+  out.append("{\"total_items\":");
+  detail::append_integer(out, stats.total_items);
+  out.append(",\"notes_count\":");
+  detail::append_integer(out, stats.notes_count);
+  out.append(",\"passwords_count\":");
+  detail::append_integer(out, stats.passwords_count);
+  out.append(",\"documents_count\":");
+  detail::append_integer(out, stats.documents_count);
+  out.append(",\"total_storage_bytes\":");
+  detail::append_integer(out, stats.total_storage_bytes);
+  out.append(",\"last_accessed\":");
+  if (stats.last_accessed) {
+    detail::append_timestamp_string(out, *stats.last_accessed);
+  } else {
+    out.append("null");
+  }
+  out.push_back('}');
+}
+
+}  // namespace velloran::records

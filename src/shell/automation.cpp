@@ -1,0 +1,54 @@
+// Compiled once per program: with VELLORAN_AUTOMATION for the test build
+// that WebKitWebDriver drives, without it for the product.
+
+#include "shell/automation.h"
+
+#include <cstdio>
+#include <string>
+
+namespace velloran::shell::detail {
+
+#ifdef VELLORAN_AUTOMATION
+
+namespace {
+
+WebKitWebView* hand_over_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+
+struct Offer {
+  WebKitWebView* view;
+  std::string name;
+  std::string version;
+};
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const auto* offer = static_cast<Offer*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, offer->name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(offer->version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(hand_over_view), offer->view);
+}
+
+}  // namespace
+
+bool automation_enabled() { return true; }
+
+void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  auto* offer = new Offer{view, std::string(config.package_name), std::string(config.version)};
+  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), offer,
+                        +[](gpointer data, GClosure*) { delete static_cast<Offer*>(data); }, GConnectFlags{});
+}
+
+#else
+
+bool automation_enabled() { return false; }
+
+void offer_to_automation(WebKitWebContext*, WebKitWebView*, const AppConfig&) {}
+
+#endif
+
+}  // namespace velloran::shell::detail

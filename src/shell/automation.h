@@ -1,0 +1,17 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "shell/config.h"
+
+namespace velloran::shell::detail {
+
+// Whether this build may be driven by WebKitWebDriver. Only the test build
+// says yes; the product never accepts a driver.
+[[nodiscard]] bool automation_enabled();
+
+// Lets a driver's session, when one starts on `context`, take `view` as its
+// browsing context.
+void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
+
+}  // namespace velloran::shell::detail

@@ -1,0 +1,77 @@
+// Answers may come from worker threads (task commands), but WebKit objects
+// belong to the main thread. So a pending answer owns its references through
+// a holder whose last release is always posted to the main loop, and the
+// answer itself travels there in an idle source whose destroy-notify frees
+// it, whether or not it ever ran.
+
+#include "shell/bridge.h"
+
+#include <atomic>
+#include <memory>
+
+namespace velloran::shell::detail {
+
+namespace {
+
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  std::atomic<bool> answered{false};
+};
+
+void release_on_main_loop(PendingReply* pending) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* pending = static_cast<PendingReply*>(data);
+        webkit_script_message_reply_unref(pending->reply);
+        g_object_unref(pending->js);
+        delete pending;
+        return G_SOURCE_REMOVE;
+      },
+      pending, nullptr);
+}
+
+struct Delivery {
+  std::shared_ptr<PendingReply> pending;
+  app::Reply answer;
+};
+
+gboolean deliver(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  PendingReply& pending = *delivery->pending;
+  if (delivery->answer.ok) {
+    JSCValue* value = jsc_value_new_from_json(pending.js, delivery->answer.json.c_str());
+    if (value) {
+      webkit_script_message_reply_return_value(pending.reply, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(pending.reply, "the reply is not JSON");
+    }
+  } else {
+    const std::string text = failure_text(delivery->answer);
+    webkit_script_message_reply_return_error_message(pending.reply, text.c_str());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+std::string failure_text(const app::Reply& reply) {
+  auto value = nlohmann::json::parse(reply.json, nullptr, false);
+  return value.is_string() ? value.get<std::string>() : reply.json;
+}
+
+app::Responder main_loop_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
+  std::shared_ptr<PendingReply> pending(
+      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))}, release_on_main_loop);
+  return [pending](app::Reply answer) {
+    if (pending->answered.exchange(true)) {
+      return;  // a second answer would settle nothing
+    }
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new Delivery{pending, std::move(answer)},
+                    +[](gpointer data) { delete static_cast<Delivery*>(data); });
+  };
+}
+
+}  // namespace velloran::shell::detail

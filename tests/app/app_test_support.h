@@ -1,0 +1,106 @@
+#pragma once
+
+// Drives the real dispatcher the way the window's transport does, with a real
+// AppState and a data home of its own in a temporary folder.
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <asio/thread_pool.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/call.h"
+#include "app/dispatcher.h"
+
+namespace velloran::app::testing {
+
+// Points XDG_DATA_HOME at a fresh temporary folder for the holder's life and
+// puts the previous value back afterwards.
+class TempDataHome {
+ public:
+  TempDataHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velloran-test-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    if (const char* previous = std::getenv("XDG_DATA_HOME")) previous_ = previous;
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  }
+  TempDataHome(const TempDataHome&) = delete;
+  TempDataHome& operator=(const TempDataHome&) = delete;
+  ~TempDataHome() {
+    if (previous_) {
+      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+  [[nodiscard]] std::filesystem::path data_folder() const { return root_ / "Velloran Vault"; }
+  [[nodiscard]] std::filesystem::path vault_file() const { return data_folder() / "vault.db"; }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::string> previous_;
+};
+
+// One process's worth of app: a pool, the state and the dispatcher.
+class Harness {
+ public:
+  Harness() = default;
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+  ~Harness() { pool_.join(); }
+
+  // Dispatches and returns the reply to come. An unknown name is answered
+  // with the transport's text, as the window would.
+  std::future<Reply> send(std::string name, std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto future = promise->get_future();
+    Call call{std::move(name), std::move(args), [promise](Reply reply) { promise->set_value(std::move(reply)); }};
+    if (!dispatch_command(context_, call)) call.respond(Reply::failure(command_not_found_text(call.name)));
+    return future;
+  }
+
+  // Dispatches and waits for the reply.
+  Reply call(std::string name, std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
+    auto future = send(std::move(name), std::move(args));
+    if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      ADD_FAILURE() << "no reply within two minutes";
+      return Reply::failure("no reply");
+    }
+    return future.get();
+  }
+
+  [[nodiscard]] AppState& state() { return state_; }
+  [[nodiscard]] asio::thread_pool& pool() { return pool_; }
+
+ private:
+  asio::thread_pool pool_{4};
+  AppState state_;
+  AppContext context_{pool_, state_};
+};
+
+inline ::testing::AssertionResult is_success(const Reply& reply, const nlohmann::json& expected) {
+  if (reply.ok && reply.json == expected.dump()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << (reply.ok ? "ok " : "err ") << reply.json << ", expected ok "
+                                       << expected.dump();
+}
+
+inline ::testing::AssertionResult is_failure(const Reply& reply, const std::string& expected) {
+  if (!reply.ok && reply.json == nlohmann::json(expected).dump()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << (reply.ok ? "ok " : "err ") << reply.json << ", expected err "
+                                       << nlohmann::json(expected).dump();
+}
+
+}  // namespace velloran::app::testing

@@ -1,0 +1,52 @@
+#include "app/args.h"
+
+#include <gtest/gtest.h>
+
+namespace velloran::app {
+namespace {
+
+TEST(Args, OptionalTextIsAbsentWhenMissingOrNull) {
+  struct Case {
+    const char* body;
+    std::optional<std::string> expected;
+  };
+  for (const Case& c : {Case{R"({})", std::nullopt}, Case{R"({"website": null})", std::nullopt},
+                        Case{R"({"website": ""})", std::string()}, Case{R"({"website": "a.example"})", "a.example"},
+                        Case{R"([1, 2])", std::nullopt}}) {
+    const std::variant<nlohmann::json, RawBody> body = nlohmann::json::parse(c.body);
+    auto value = Args("create_password", body).optional_text("website");
+    ASSERT_TRUE(value.has_value()) << c.body;
+    EXPECT_EQ(*value, c.expected) << c.body;
+  }
+}
+
+TEST(Args, OptionalTextRejectsOtherKindsAndBytes) {
+  const std::variant<nlohmann::json, RawBody> number = nlohmann::json::parse(R"({"website": 7})");
+  EXPECT_EQ(Args("create_password", number).optional_text("website").error().message,
+            "invalid args `website` for command `create_password`: invalid type: integer `7`, expected a string");
+  const std::variant<nlohmann::json, RawBody> bytes = RawBody{};
+  EXPECT_EQ(Args("create_password", bytes).optional_text("notes").error().message,
+            "invalid args `notes` for command `create_password`: command create_password expected a value for key notes "
+            "but the IPC call used a bytes payload");
+}
+
+TEST(Args, UnsignedIntegerCoversTheWholeRangeAndNamesItsType) {
+  const std::variant<nlohmann::json, RawBody> body =
+      nlohmann::json::parse(R"({"zero": 0, "max": 18446744073709551615, "neg": -5, "half": 0.5})");
+  const Args args("create_document", body);
+  EXPECT_EQ(args.unsigned_integer("zero", "u64").value(), 0u);
+  EXPECT_EQ(args.unsigned_integer("max", "u64").value(), 18'446'744'073'709'551'615u);
+  EXPECT_EQ(args.unsigned_integer("neg", "u64").error().message,
+            "invalid args `neg` for command `create_document`: invalid value: integer `-5`, expected u64");
+  EXPECT_EQ(args.unsigned_integer("half", "u64").error().message,
+            "invalid args `half` for command `create_document`: invalid type: floating point `0.5`, expected u64");
+}
+
+TEST(DescribeUnexpected, QuotesStringsWithEscapes) {
+  EXPECT_EQ(detail::describe_unexpected(nlohmann::json("a\"b\\c\n\t\x01")), R"(string "a\"b\\c\n\t\u{1}")");
+  EXPECT_EQ(detail::describe_unexpected(nlohmann::json(-0.25)), "floating point `-0.25`");
+  EXPECT_EQ(detail::describe_unexpected(nlohmann::json(false)), "boolean `false`");
+}
+
+}  // namespace
+}  // namespace velloran::app

@@ -1,0 +1,206 @@
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backup_test_files.h"
+#include "records/json_reader.h"
+
+namespace velloran::app::testing {
+namespace {
+
+using nlohmann::json;
+using ::testing::StartsWith;
+
+constexpr std::string_view kBackupPassword = "backup pass";
+
+std::string imported_text(int imported, int skipped) {
+  return "Successfully imported " + std::to_string(imported) + " items from backup (" + std::to_string(skipped) +
+         " skipped)";
+}
+
+// A vault with one item of each kind, the document holding 10 MiB of data.
+void fill_vault(CommandHarness& harness, const std::string& large_data) {
+  harness.add_note("note", "# heading");
+  ASSERT_TRUE(harness.call("create_password", {{"title", "pw"}, {"username", "u"}, {"password", "p"}}).ok);
+  ASSERT_TRUE(harness.call("create_document", {{"title", "big"},
+                                               {"filename", "big.bin"},
+                                               {"fileData", large_data},
+                                               {"fileSize", 10 * 1024 * 1024},
+                                               {"mimeType", "application/octet-stream"}})
+                  .ok);
+}
+
+// Every item's decrypted payload, keyed by id; a failure's text in place of
+// a payload that does not open.
+json open_every_item(CommandHarness& harness) {
+  json opened = json::object();
+  for (const auto& item : value_of(harness.call("get_all_items"))) {
+    const std::string type = item["item_type"];
+    const std::string command = type == "Note" ? "decrypt_note_data"
+                                : type == "Password" ? "decrypt_password_data"
+                                                     : "decrypt_document_data";
+    const Reply reply = harness.call(command, {{"id", item["id"]}});
+    opened[item["id"].get<std::string>()] = reply.ok ? json::parse(reply.json) : json(error_of(reply));
+  }
+  return opened;
+}
+
+TEST(BackupImport, RoundTripsThroughTheSameVaultAFreshOneAndAStrangersOne) {
+  CommandHarness harness;
+  harness.open_vault();
+  const std::string large_data(14'000'000, 'Q');
+  fill_vault(harness, large_data);
+  const json items = value_of(harness.call("get_all_items"));
+  const json payloads = open_every_item(harness);
+  ASSERT_EQ(payloads.size(), 3U);
+  const std::string path = harness.folder().file("backup.vault");
+  ASSERT_TRUE(harness.call("export_vault", backup_args(path, kBackupPassword)).ok);
+
+  // Into the vault that made it: every id is already there.
+  EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(0, 3));
+  EXPECT_EQ(value_of(harness.call("get_all_items")), items);
+
+  // Into an empty vault of the same master password: everything opens.
+  harness.open_vault(kMasterPassword, "same-password.db");
+  EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(3, 0));
+  EXPECT_EQ(value_of(harness.call("get_all_items")), items);
+  EXPECT_EQ(open_every_item(harness), payloads);
+
+  // Into a vault of another master password: stored, but sealed.
+  harness.open_vault("someone else's password", "other-password.db");
+  EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(3, 0));
+  EXPECT_EQ(value_of(harness.call("get_all_items")), items);
+  for (const auto& [id, payload] : open_every_item(harness).items()) {
+    EXPECT_EQ(payload, "Encryption error: Decryption failed: aead error") << id;
+  }
+}
+
+TEST(BackupImport, WrongBackupPasswordInsertsNothing) {
+  CommandHarness harness;
+  harness.open_vault();
+  const std::string path = harness.folder().file("backup.vault");
+  write_backup(path, kBackupPassword, backup_document({backup_item("a", "A")}).dump());
+  EXPECT_EQ(error_of(harness.call("import_vault", backup_args(path, "not the backup password"))),
+            "Decryption failed: aead error");
+  EXPECT_EQ(value_of(harness.call("get_all_items")), json::array());
+}
+
+TEST(BackupImport, UnreadableFilesAndDocumentsInsertNothing) {
+  CommandHarness harness;
+  harness.open_vault();
+  const auto& folder = harness.folder();
+  std::filesystem::create_directory(folder.path() / "a folder");
+  write_file(folder.file("latin1.vault"), "{\"data\":\"caf\xe9\"}");
+  write_file(folder.file("text.vault"), "hello");
+  write_file(folder.file("short-nonce.vault"), R"({"data":"AAAAAAAAAAAAAAAAAAAAAA==","nonce":"AAAA"})");
+
+  json items = json::array();
+  for (int i = 1; i <= 5; ++i) items.push_back(backup_item("id-" + std::to_string(i), "item " + std::to_string(i)));
+  items[4].erase("title");
+
+  struct Case {
+    std::string file;
+    std::string document;  // sealed under the backup password when not empty
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing.vault", "", "No such file or directory (os error 2)"},
+      {"a folder", "", "Is a directory (os error 21)"},
+      {"latin1.vault", "", "stream did not contain valid UTF-8"},
+      {"text.vault", "", records::parse_encrypted_data_json("hello").error().message},
+      {"short-nonce.vault", "", "Decryption failed: "},
+      {"not-json.vault", "not json", records::parse_json_value("not json").error().message},
+      {"array.vault", "[]", "Invalid backup file format: missing version"},
+      {"no-version.vault", R"({"items": []})", "Invalid backup file format: missing version"},
+      {"nothing.vault", "{}", "Invalid backup file format: missing version"},
+      {"number-version.vault", R"({"version": 1, "items": []})", "Invalid backup file format: missing version"},
+      {"no-items.vault", R"({"version": "1.0"})", "Invalid backup file format: missing items array"},
+      {"object-items.vault", R"({"version": "1.0", "items": {}})", "Invalid backup file format: missing items array"},
+      {"fifth-untitled.vault", backup_document(items).dump(), "missing field `title`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.document.empty()) write_backup(folder.file(c.file), kBackupPassword, c.document);
+    const std::string error = error_of(harness.call("import_vault", backup_args(folder.file(c.file), kBackupPassword)));
+    if (c.error.ends_with(": ")) {
+      EXPECT_THAT(error, StartsWith(c.error));
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(value_of(harness.call("get_all_items")), json::array());
+  }
+}
+
+TEST(BackupImport, CountsInsertedAndSkippedItemsInFileOrder) {
+  CommandHarness harness;
+  harness.open_vault();
+  struct Case {
+    const char* name;
+    json document;
+    const char* backup_password;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"no items", {{"version", "0.9-anything"}, {"items", json::array()}}, "pw", imported_text(0, 0)},
+      {"one item, empty password", backup_document({backup_item("one", "One")}), "", imported_text(1, 0)},
+      {"twice the same id", backup_document({backup_item("dup", "First"), backup_item("dup", "Second")}), "pw",
+       imported_text(1, 1)},
+      {"one old, one new", backup_document({backup_item("one", "One again"), backup_item("two", "Two")}), "pw",
+       imported_text(1, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = harness.folder().file("backup.vault");
+    write_backup(path, c.backup_password, c.document.dump());
+    EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, c.backup_password))), c.reply);
+  }
+  EXPECT_EQ(value_of(harness.call("get_item", {{"id", "dup"}}))["title"], "First");
+  EXPECT_EQ(value_of(harness.call("get_item", {{"id", "one"}}))["title"], "One");
+  EXPECT_EQ(value_of(harness.call("get_all_items")).size(), 3U);
+}
+
+TEST(BackupImport, StoresColumnsAsCreatedItemsAreStored) {
+  CommandHarness harness;
+  harness.open_vault();
+  json item = backup_item("p", "Bank");
+  item["item_type"] = "Password";
+  item["created_at"] = "2024-03-10T12:00:00.5+02:00";
+  item["updated_at"] = "2024-03-10 12:00:00 +02:00";
+  item["tags"] = {"money", "ü"};
+  item["encrypted_data"] = json::array({"AAAA", "BBBBBBBBBBBBBBBB"});
+  const std::string path = harness.folder().file("backup.vault");
+  write_backup(path, kBackupPassword, backup_document({item}).dump());
+  ASSERT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(1, 0));
+
+  const std::string row = "SELECT {} FROM vault_items WHERE id = 'p'";
+  auto column = [&](const char* name) {
+    std::string sql = row;
+    return query_text(harness.vault_path(), sql.replace(sql.find("{}"), 2, name));
+  };
+  EXPECT_EQ(column("item_type"), "\"Password\"");
+  EXPECT_EQ(column("created_at"), "2024-03-10T10:00:00.500+00:00");
+  EXPECT_EQ(column("updated_at"), "2024-03-10T10:00:00+00:00");
+  EXPECT_EQ(column("tags"), "[\"money\",\"ü\"]");
+  EXPECT_EQ(column("encrypted_data"), R"({"data":"AAAA","nonce":"BBBBBBBBBBBBBBBB"})");
+}
+
+TEST(BackupImport, RefusedInsertStopsTheImportAndKeepsEarlierRows) {
+  CommandHarness harness;
+  harness.open_vault();
+  exec_sql(harness.vault_path(),
+           "CREATE TRIGGER refuse_boom BEFORE INSERT ON vault_items WHEN NEW.title = 'boom' "
+           "BEGIN SELECT RAISE(ABORT, 'no booms here'); END;");
+  const std::string path = harness.folder().file("backup.vault");
+  write_backup(path, kBackupPassword,
+               backup_document({backup_item("1", "fine"), backup_item("2", "boom"), backup_item("3", "after")}).dump());
+  EXPECT_EQ(error_of(harness.call("import_vault", backup_args(path, kBackupPassword))),
+            "Failed to import item 'boom': no booms here");
+  const json items = value_of(harness.call("get_all_items"));
+  ASSERT_EQ(items.size(), 1U);
+  EXPECT_EQ(items[0]["title"], "fine");
+}
+
+}  // namespace
+}  // namespace velloran::app::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+// Backup files made and opened the way the backup format says, with a
+// manager of the backup password, so a test can craft any document.
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "crypto/crypto_manager.h"
+#include "item_command_harness.h"
+#include "records/json_reader.h"
+#include "records/json_writer.h"
+
+namespace velloran::app::testing {
+
+inline void write_backup(const std::string& path, std::string_view backup_password, std::string_view document) {
+  auto manager = crypto::CryptoManager::create(backup_password);
+  ASSERT_TRUE(manager.has_value());
+  auto envelope = manager->encrypt(document);
+  ASSERT_TRUE(envelope.has_value());
+  std::string text;
+  records::write_encrypted_data_json(text, *envelope);
+  write_file(path, text);
+}
+
+// The document inside a backup file, or a marker text when it does not open.
+inline std::string open_backup(const std::string& path, std::string_view backup_password) {
+  auto envelope = records::parse_encrypted_data_json(read_file(path));
+  if (!envelope) return "<not an envelope: " + envelope.error().message + ">";
+  auto manager = crypto::CryptoManager::create(backup_password);
+  if (!manager) return "<no manager>";
+  auto document = manager->decrypt(*envelope);
+  if (!document) return "<" + document.error().display() + ">";
+  return *document;
+}
+
+// A well-formed backup item of its own id and title.
+inline nlohmann::json backup_item(std::string id, std::string title) {
+  return {{"id", std::move(id)},
+          {"title", std::move(title)},
+          {"item_type", "Note"},
+          {"encrypted_data", {{"data", "AAAAAAAAAAAAAAAAAAAAAA=="}, {"nonce", "AAAAAAAAAAAAAAAA"}}},
+          {"created_at", "2024-01-01T00:00:00Z"},
+          {"updated_at", "2024-01-01T00:00:00Z"},
+          {"tags", nlohmann::json::array()}};
+}
+
+inline nlohmann::json backup_document(nlohmann::json items) {
+  return {{"version", "1.0"}, {"exported_at", "2024-01-01T00:00:00+00:00"}, {"items", std::move(items)}};
+}
+
+inline nlohmann::json backup_args(const std::string& path, std::string_view backup_password) {
+  return {{"filePath", path}, {"backupPassword", backup_password}};
+}
+
+}  // namespace velloran::app::testing

@@ -1,0 +1,303 @@
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/vault_file.h"
+#include "app_test_support.h"
+#include "crypto/base64.h"
+#include "crypto/crypto_manager.h"
+#include "crypto/key_derivation.h"
+#include "crypto/password_verifier.h"
+#include "database/database.h"
+
+namespace velloran::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+using testing::is_failure;
+using testing::is_success;
+using testing::TempDataHome;
+
+constexpr const char* kCreated = "Vault created successfully";
+constexpr const char* kUnlocked = "Vault unlocked successfully";
+constexpr const char* kDestroyed = "Vault has been self-destructed. Please restart the application.";
+
+nlohmann::json password_args(const std::string& password) { return {{"masterPassword", password}}; }
+
+// Runs statements straight on the vault file, as a damaged or older vault
+// would have been written.
+class RawVault {
+ public:
+  explicit RawVault(const fs::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << path;
+    }
+  }
+  RawVault(const RawVault&) = delete;
+  RawVault& operator=(const RawVault&) = delete;
+  ~RawVault() { sqlite3_close(db_); }
+
+  void exec(const std::string& sql, const std::optional<std::string>& parameter = std::nullopt) {
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    if (parameter) sqlite3_bind_text(statement, 1, parameter->c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db_);
+    sqlite3_finalize(statement);
+  }
+
+  std::optional<std::string> verifier() {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT value FROM vault_metadata WHERE key = 'password_hash'", -1, &statement, nullptr);
+    std::optional<std::string> value;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return value;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Whether both slots hold values; only call while no command runs.
+std::pair<bool, bool> slots_filled(AppState& state) {
+  auto database_guard = state.database.mutex.try_lock();
+  auto crypto_guard = state.crypto_manager.mutex.try_lock();
+  EXPECT_TRUE(database_guard.owns_lock() && crypto_guard.owns_lock()) << "a slot is still held";
+  return {state.database.value.has_value(), state.crypto_manager.value.has_value()};
+}
+
+const database::ConnectionPool* open_pool(AppState& state) {
+  auto guard = state.database.mutex.try_lock();
+  return state.database.value ? &state.database.value->pool() : nullptr;
+}
+
+// Adds one note sealed under `password`, the way the item commands store it.
+void add_note(const fs::path& vault, const std::string& password) {
+  auto database = database::Database::open("sqlite:" + vault.string());
+  ASSERT_TRUE(database.has_value()) << database.error().display();
+  auto manager = crypto::CryptoManager::create(password);
+  ASSERT_TRUE(manager.has_value());
+  database->crypto = *manager;
+  auto item = database->create_item("note", records::ItemType::Note, records::NoteData{"secret text", false});
+  ASSERT_TRUE(item.has_value()) << item.error().display();
+}
+
+TEST(InitializeVault, CreatesThenUnlocksAndRejectsAnotherPassword) {
+  TempDataHome home;
+  {
+    Harness app;
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("correct horse")), kCreated));
+    EXPECT_TRUE(fs::is_regular_file(home.vault_file()));
+    EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("correct horse"));
+    EXPECT_EQ(fs::status(home.vault_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
+    EXPECT_TRUE(is_success(app.call("check_vault_exists"), true));
+
+    const auto* first_pool = open_pool(app.state());
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("correct horse")), kUnlocked));
+    const auto* second_pool = open_pool(app.state());
+    EXPECT_NE(second_pool, first_pool) << "a second unlock must install a fresh Database";
+
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("wrong horse")), "Invalid master password"));
+    EXPECT_EQ(open_pool(app.state()), second_pool) << "a failed unlock replaced the open vault";
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
+  }
+  Harness restarted;
+  EXPECT_TRUE(is_failure(restarted.call("initialize_vault", password_args("")), "Invalid master password"));
+  EXPECT_EQ(slots_filled(restarted.state()), std::make_pair(false, false));
+  EXPECT_TRUE(is_success(restarted.call("initialize_vault", password_args("correct horse")), kUnlocked));
+}
+
+TEST(InitializeVault, AcceptsTheEmptyPasswordOnBothPaths) {
+  TempDataHome home;
+  Harness app;
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("")), kCreated));
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("")), kUnlocked));
+}
+
+TEST(InitializeVault, UpgradesAnOldFormVerifier) {
+  TempDataHome home;
+  {
+    Harness app;
+    ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("old vault")), kCreated));
+  }
+  const auto key = crypto::derive_key("old vault");
+  const std::string old_form = crypto::base64_encode(key.bytes());
+  RawVault(home.vault_file()).exec("UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'", old_form);
+
+  Harness app;
+  EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("other")), "Invalid master password"));
+  EXPECT_EQ(RawVault(home.vault_file()).verifier(), old_form) << "a rejected password rewrote the verifier";
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("old vault")), kUnlocked));
+  EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("old vault"));
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("old vault")), kUnlocked));
+}
+
+TEST(InitializeVault, OpensAFileWithoutVerifierOnlyThroughItsItems) {
+  TempDataHome home;
+  {
+    Harness app;
+    ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("item key")), kCreated));
+  }
+  RawVault(home.vault_file()).exec("DELETE FROM vault_metadata");
+
+  Harness app;
+  // No verifier and no items: nothing can prove a password, so none opens.
+  for (const char* password : {"item key", "", "anything"}) {
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args(password)), "Invalid master password")) << password;
+  }
+  EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
+
+  add_note(home.vault_file(), "item key");
+  EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("not the key")), "Invalid master password"));
+  EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("item key")), kUnlocked));
+  EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("item key"));
+}
+
+TEST(InitializeVault, ReportsAFileTheDatabaseCannotOpenAsADatabaseError) {
+  struct Case {
+    const char* what;
+    void (*stage)(const fs::path& vault);
+  };
+  const Case cases[] = {
+      {"garbage bytes",
+       [](const fs::path& vault) { std::ofstream(vault, std::ios::binary) << std::string(4096, '\x5a'); }},
+      {"a directory", [](const fs::path& vault) { fs::create_directory(vault); }},
+  };
+  for (const auto& c : cases) {
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    c.stage(home.vault_file());
+    Harness app;
+    const Reply reply = app.call("initialize_vault", password_args("pw"));
+    EXPECT_FALSE(reply.ok) << c.what;
+    EXPECT_TRUE(reply.json.starts_with("\"Query execution failed: ") ||
+                reply.json.starts_with("\"Database connection failed: "))
+        << c.what << ": " << reply.json;
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false)) << c.what;
+  }
+}
+
+TEST(CreateEmptyVaultFile, NeverTruncatesAFileThatAppeared) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  std::ofstream(home.vault_file()) << "someone else's vault";
+  auto created = detail::create_empty_vault_file(home.vault_file());
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error(), "File exists (os error 17)");
+  EXPECT_EQ(fs::file_size(home.vault_file()), 20u);
+}
+
+// Sets the immutable flag on a folder so that nothing inside it can be
+// removed, root included. Cleared again when the holder goes.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const fs::path& folder) : folder_(folder) { applied_ = set(true); }
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+  ~ImmutableFolder() {
+    if (applied_) set(false);
+  }
+  [[nodiscard]] bool applied() const { return applied_; }
+
+ private:
+  bool set(bool on) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  fs::path folder_;
+  bool applied_ = false;
+};
+
+TEST(SelfDestructVault, WithoutAVaultWaitsThenLeavesTheCreatedFolder) {
+  TempDataHome home;
+  Harness app;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(fs::is_directory(home.data_folder()));
+  EXPECT_TRUE(fs::is_empty(home.data_folder()));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+}
+
+TEST(SelfDestructVault, ClosesTheOpenVaultAndRemovesFileAndEmptyFolder) {
+  TempDataHome home;
+  Harness app;
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("doomed")), kCreated));
+  auto pending_item = [&] {
+    auto destroyed = app.send("self_destruct_vault");
+    // Queued behind the self-destruct's hold on the database slot.
+    auto listed = app.send("get_all_items");
+    return std::make_pair(destroyed.get(), listed.get());
+  }();
+  EXPECT_TRUE(is_success(pending_item.first, kDestroyed));
+  EXPECT_TRUE(is_failure(pending_item.second, "Database not initialized"));
+  EXPECT_FALSE(fs::exists(home.data_folder()));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+  EXPECT_TRUE(is_success(app.call("check_vault_exists"), false));
+  EXPECT_TRUE(is_failure(app.call("get_vault_stats"), "Database not initialized"));
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("fresh")), kCreated));
+}
+
+TEST(SelfDestructVault, RemovesAVaultFileThatIsNotOpen) {
+  TempDataHome home;
+  {
+    Harness app;
+    ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  }
+  std::ofstream(home.data_folder() / "notes.txt") << "keep me";
+  Harness app;
+  EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+  EXPECT_FALSE(fs::exists(home.vault_file()));
+  EXPECT_TRUE(fs::exists(home.data_folder() / "notes.txt")) << "other files go only with the fallback";
+}
+
+TEST(SelfDestructVault, FallsBackToRemovingTheWholeFolder) {
+  TempDataHome home;
+  fs::create_directories(home.vault_file() / "inner");  // a folder in the way: removing the file fails
+  std::ofstream(home.data_folder() / "other.txt") << "x";
+  Harness app;
+  EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+  EXPECT_FALSE(fs::exists(home.data_folder()));
+}
+
+TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
+  TempDataHome home;
+  Harness app;
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("stuck")), kCreated));
+  ImmutableFolder immutable(home.data_folder());
+  if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+  EXPECT_TRUE(is_failure(app.call("self_destruct_vault"),
+                         "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                         "Operation not permitted (os error 1)"));
+  EXPECT_TRUE(fs::exists(home.vault_file()));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+  EXPECT_TRUE(is_failure(app.call("get_all_items"), "Database not initialized"));
+}
+
+}  // namespace
+}  // namespace velloran::app

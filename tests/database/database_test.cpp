@@ -1,0 +1,247 @@
+#include "database/database.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "crypto/base64.h"
+#include "crypto/key_derivation.h"
+#include "crypto/password_verifier.h"
+#include "records/json_writer.h"
+#include "vault_files.h"
+
+namespace velloran::database {
+namespace {
+
+using testing::kMasterPassword;
+using testing::kOtherPassword;
+using testing::raw_sql;
+using testing::TempFolder;
+using testing::url_of;
+
+// The schema text as SQLite keeps it in the file: the file format other
+// versions of this program read back.
+constexpr const char* kItemsSchema =
+    "CREATE TABLE vault_items (\n"
+    "                id TEXT PRIMARY KEY,\n"
+    "                title TEXT NOT NULL,\n"
+    "                item_type TEXT NOT NULL,\n"
+    "                encrypted_data TEXT NOT NULL,\n"
+    "                created_at TEXT NOT NULL,\n"
+    "                updated_at TEXT NOT NULL,\n"
+    "                tags TEXT NOT NULL\n"
+    "            )";
+constexpr const char* kMetadataSchema =
+    "CREATE TABLE vault_metadata (\n"
+    "                key TEXT PRIMARY KEY,\n"
+    "                value TEXT NOT NULL\n"
+    "            )";
+
+std::string old_form_verifier(const char* password) {
+  return crypto::base64_encode(crypto::derive_key(password).bytes());
+}
+
+std::string stored_verifier(const std::filesystem::path& file) {
+  auto rows = raw_sql(file, "SELECT value FROM vault_metadata");
+  return rows.size() == 1 && rows[0][0] ? *rows[0][0] : "<" + std::to_string(rows.size()) + " rows>";
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  // An empty file, as vault creation makes it before opening.
+  void SetUp() override { raw_sql(file_, ""); }
+
+  Database open_vault() {
+    auto database = Database::open(url_of(file_));
+    EXPECT_TRUE(database.has_value()) << (database ? "" : database.error().display());
+    return std::move(*database);
+  }
+
+  // A row sealed under the master password, written as an item insert would.
+  void store_sealed_item(const char* id) {
+    auto envelope = *testing::master_manager().encrypt(std::string_view(R"({"content":"x","is_markdown":false})"));
+    std::string json;
+    records::write_encrypted_data_json(json, envelope);
+    raw_sql(file_, std::string("INSERT INTO vault_items VALUES ('") + id + "', 't', '\"Note\"', '" + json +
+                       "', '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]')");
+  }
+
+  [[nodiscard]] std::string file_bytes() const {
+    std::ifstream in(file_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_.file("vault.db");
+};
+
+TEST_F(DatabaseTest, OpenCreatesExactlyTheTwoTables) {
+  auto database = open_vault();
+  auto schema = raw_sql(file_, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+  ASSERT_EQ(schema.size(), 4u);  // two tables and the two primary-key indexes SQLite keeps for them
+  EXPECT_EQ(schema[0], (testing::Row{"index", "sqlite_autoindex_vault_items_1", std::nullopt}));
+  EXPECT_EQ(schema[1], (testing::Row{"index", "sqlite_autoindex_vault_metadata_1", std::nullopt}));
+  EXPECT_EQ(schema[2], (testing::Row{"table", "vault_items", kItemsSchema}));
+  EXPECT_EQ(schema[3], (testing::Row{"table", "vault_metadata", kMetadataSchema}));
+  EXPECT_EQ(raw_sql(file_, "PRAGMA user_version")[0][0], "0");
+  EXPECT_EQ(raw_sql(file_, "PRAGMA journal_mode")[0][0], "delete");
+}
+
+TEST_F(DatabaseTest, ReopeningAVaultChangesNotOneByte) {
+  {
+    auto database = open_vault();
+    ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  }
+  store_sealed_item("a");
+  const auto before = file_bytes();
+  {
+    auto database = open_vault();
+    EXPECT_EQ(database.count_items(), 1);
+  }
+  EXPECT_EQ(file_bytes(), before);
+}
+
+TEST_F(DatabaseTest, OpenRefusesAMissingFileWithoutCreatingIt) {
+  const auto missing = folder_.file("nowhere.db");
+  auto database = Database::open(url_of(missing));
+  ASSERT_FALSE(database.has_value());
+  EXPECT_EQ(database.error().kind(), DatabaseError::Kind::Connection);
+  EXPECT_EQ(database.error().display(), "Database connection failed: unable to open database file");
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DatabaseTest, OpenRefusesAnAddressWithoutTheScheme) {
+  auto database = Database::open(file_.string());
+  ASSERT_FALSE(database.has_value());
+  EXPECT_EQ(database.error().kind(), DatabaseError::Kind::Connection);
+}
+
+TEST_F(DatabaseTest, OpenOfAFileThatIsNoDatabaseIsAQueryError) {
+  {
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out << std::string(1024, 'x');
+  }
+  auto database = Database::open(url_of(file_));
+  ASSERT_FALSE(database.has_value());
+  EXPECT_EQ(database.error().display(), "Query execution failed: file is not a database");
+}
+
+TEST_F(DatabaseTest, CurrentFormRowAcceptsOnlyItsPassword) {
+  auto database = open_vault();
+  ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  EXPECT_EQ(stored_verifier(file_), crypto::password_verifier(kMasterPassword));
+  EXPECT_EQ(database.verify_master_password(kMasterPassword), true);
+  EXPECT_EQ(database.verify_master_password(kOtherPassword), false);
+  EXPECT_EQ(database.verify_master_password(""), false);
+}
+
+TEST_F(DatabaseTest, OldFormRowIsAcceptedAndUpgradedOnce) {
+  auto database = open_vault();
+  raw_sql(file_, "INSERT INTO vault_metadata VALUES ('password_hash', '" + old_form_verifier(kMasterPassword) + "')");
+
+  EXPECT_EQ(database.verify_master_password(kMasterPassword), true);
+  EXPECT_EQ(database.verify_master_password(kOtherPassword), false);
+  ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  EXPECT_EQ(stored_verifier(file_), crypto::password_verifier(kMasterPassword));
+  EXPECT_EQ(database.verify_master_password(kMasterPassword), true);
+}
+
+TEST_F(DatabaseTest, EnsureLeavesARowOfAnotherPasswordAlone) {
+  auto database = open_vault();
+  ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  const auto current = stored_verifier(file_);
+  for (const char* password : {kMasterPassword, kOtherPassword}) {
+    ASSERT_TRUE(database.ensure_password_hash(password).has_value());
+    EXPECT_EQ(stored_verifier(file_), current) << password;
+  }
+  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM vault_metadata")[0][0], "1");
+}
+
+TEST_F(DatabaseTest, FileWithoutRowIsCheckedAgainstItsFirstItem) {
+  auto database = open_vault();
+  store_sealed_item("first");
+  EXPECT_EQ(database.verify_master_password(kMasterPassword), true);
+  EXPECT_EQ(database.verify_master_password(kOtherPassword), false);
+  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM vault_metadata")[0][0], "0");  // checking wrote nothing
+
+  ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  EXPECT_EQ(stored_verifier(file_), crypto::password_verifier(kMasterPassword));
+}
+
+TEST_F(DatabaseTest, FileWithoutRowOrItemsOpensForNoPassword) {
+  auto database = open_vault();
+  for (const char* password : {kMasterPassword, kOtherPassword, ""}) {
+    EXPECT_EQ(database.verify_master_password(password), false) << password;
+  }
+}
+
+TEST_F(DatabaseTest, FirstItemThatIsNotAnEnvelopeIsAQueryError) {
+  raw_sql(file_, testing::kLooseItemsTable);
+  struct Case {
+    const char* value;
+    const char* display_prefix;
+  } cases[] = {
+      {"'not json'", "Query execution failed: "},
+      {"'{\"data\":\"AAAA\"}'", "Query execution failed: "},
+      {"NULL", "Query execution failed: column \"encrypted_data\" holds NULL"},
+      {"X'7B7D'", "Query execution failed: column \"encrypted_data\" holds a BLOB"},
+  };
+  auto database = open_vault();
+  for (const auto& c : cases) {
+    raw_sql(file_, std::string("DELETE FROM vault_items; INSERT INTO vault_items VALUES ('a','t','\"Note\"',") +
+                       c.value + ",'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z','[]')");
+    auto verified = database.verify_master_password(kMasterPassword);
+    ASSERT_FALSE(verified.has_value()) << c.value;
+    EXPECT_EQ(verified.error().kind(), DatabaseError::Kind::Query) << c.value;
+    EXPECT_TRUE(verified.error().display().starts_with(c.display_prefix)) << verified.error().display();
+  }
+}
+
+TEST_F(DatabaseTest, EnvelopeWithAWrongNonceLengthIsARejectedPassword) {
+  raw_sql(file_, testing::kLooseItemsTable);
+  raw_sql(file_,
+          "INSERT INTO vault_items VALUES ('a','t','\"Note\"','{\"data\":\"AAAAAAAAAAAAAAAAAAAAAAAAAAAA\","
+          "\"nonce\":\"AAAA\"}','2024-01-01T00:00:00Z','2024-01-01T00:00:00Z','[]')");
+  auto database = open_vault();
+  EXPECT_EQ(database.verify_master_password(kMasterPassword), false);
+}
+
+TEST_F(DatabaseTest, VerifierValueThatIsNotTextIsAQueryError) {
+  raw_sql(file_, "CREATE TABLE vault_metadata (key PRIMARY KEY, value)");
+  auto database = open_vault();
+  for (const char* value : {"NULL", "X'00'", "42"}) {
+    raw_sql(file_, std::string("DELETE FROM vault_metadata; INSERT INTO vault_metadata VALUES ('password_hash', ") +
+                       value + ")");
+    auto verified = database.verify_master_password(kMasterPassword);
+    ASSERT_FALSE(verified.has_value()) << value;
+    EXPECT_EQ(verified.error().kind(), DatabaseError::Kind::Query) << value;
+    auto ensured = database.ensure_password_hash(kMasterPassword);
+    ASSERT_FALSE(ensured.has_value()) << value;
+    EXPECT_EQ(ensured.error().kind(), DatabaseError::Kind::Query) << value;
+  }
+}
+
+TEST_F(DatabaseTest, CloseReleasesTheFileForDeletion) {
+  auto database = open_vault();
+  ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  database.close();
+  EXPECT_TRUE(database.pool().is_closed());
+  EXPECT_EQ(database.pool().open_connections(), 0u);
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::remove(file_, error)) << error.message();
+  // A closed vault answers with errors, never with a crash.
+  EXPECT_FALSE(database.count_items().has_value());
+}
+
+TEST_F(DatabaseTest, MovedDatabaseKeepsWorking) {
+  auto first = open_vault();
+  Database second = std::move(first);
+  first = std::move(second);
+  EXPECT_EQ(first.count_items(), 0);
+}
+
+}  // namespace
+}  // namespace velloran::database

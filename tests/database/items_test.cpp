@@ -1,0 +1,394 @@
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/database.h"
+#include "records/json_writer.h"
+#include "records/timestamp.h"
+#include "vault_files.h"
+
+namespace velloran::database {
+namespace {
+
+using records::ItemType;
+using testing::raw_sql;
+using testing::Row;
+using testing::TempFolder;
+
+std::string sql_quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// One sealed note envelope shared by the rows these tests write by hand.
+const std::string& sealed_note_json() {
+  static const std::string json = [] {
+    auto envelope = *testing::master_manager().encrypt(std::string_view(R"({"content":"hi","is_markdown":true})"));
+    std::string out;
+    records::write_encrypted_data_json(out, envelope);
+    return out;
+  }();
+  return json;
+}
+
+// The columns of a hand-written row as SQL expressions, so that a test can
+// store NULLs, BLOBs or any text.
+struct RawItem {
+  std::string id = "'id'";
+  std::string title = "'title'";
+  std::string item_type = "'\"Note\"'";
+  std::string encrypted_data = sql_quote(sealed_note_json());
+  std::string created_at = "'2024-05-01T10:00:00+00:00'";
+  std::string updated_at = "'2024-05-01T10:00:00+00:00'";
+  std::string tags = "'[]'";
+};
+
+class ItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    raw_sql(file_, "");
+    auto opened = Database::open(testing::url_of(file_));
+    ASSERT_TRUE(opened.has_value()) << opened.error().display();
+    database_.emplace(std::move(*opened));
+    database_->crypto = testing::master_manager();
+  }
+
+  void insert(const RawItem& r) {
+    raw_sql(file_, "INSERT INTO vault_items VALUES (" + r.id + "," + r.title + "," + r.item_type + "," +
+                       r.encrypted_data + "," + r.created_at + "," + r.updated_at + "," + r.tags + ")");
+  }
+
+  // Swaps the table for one without types or NOT NULL, for rows no writer of
+  // ours would produce.
+  void loosen_items_table() {
+    raw_sql(file_, std::string("DROP TABLE vault_items; ") + testing::kLooseItemsTable);
+  }
+
+  static std::vector<std::string> titles(const std::vector<records::VaultItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.title);
+    return out;
+  }
+
+  Database& db() { return *database_; }
+
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_.file("vault.db");
+  std::optional<Database> database_;
+};
+
+TEST_F(ItemsTest, CreateStoresTheColumnsInTheirWrittenForms) {
+  struct Case {
+    ItemType type;
+    Payload payload;
+    PayloadKind kind;
+    const char* stored_type;
+  } cases[] = {
+      {ItemType::Note, records::NoteData{"# title\nbody \"quoted\"", true}, PayloadKind::Note, "\"Note\""},
+      {ItemType::Password, records::PasswordData{"ann", "s3cr3t", "https://x.example", std::nullopt},
+       PayloadKind::Password, "\"Password\""},
+      {ItemType::Document, records::DocumentData{"a.pdf", "JVBERi0=", 5, "application/pdf", "n"},
+       PayloadKind::Document, "\"Document\""},
+  };
+  const std::regex uuid_v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const auto& c : cases) {
+    auto item = db().create_item("My 'title'", c.type, c.payload);
+    ASSERT_TRUE(item.has_value()) << item.error().display();
+    EXPECT_TRUE(std::regex_match(item->id, uuid_v4)) << item->id;
+    EXPECT_EQ(item->title, "My 'title'");
+    EXPECT_EQ(item->item_type, c.type);
+    EXPECT_EQ(item->created_at, item->updated_at);
+    EXPECT_TRUE(item->tags.empty());
+
+    auto rows = raw_sql(file_, "SELECT title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+                               "WHERE id = " + sql_quote(item->id));
+    ASSERT_EQ(rows.size(), 1u);
+    std::string envelope;
+    records::write_encrypted_data_json(envelope, item->encrypted_data);
+    const std::string time = records::format_timestamp(item->created_at, records::OffsetStyle::PlusZero);
+    EXPECT_TRUE(time.ends_with("+00:00")) << time;
+    EXPECT_EQ(rows[0], (Row{"My 'title'", c.stored_type, envelope, time, time, "[]"}));
+
+    auto read = db().get_item(item->id);
+    ASSERT_TRUE(read.has_value()) << read.error().display();
+    EXPECT_EQ(*read, *item);
+    auto payload = db().decrypt_item(*read, c.kind);
+    ASSERT_TRUE(payload.has_value()) << payload.error().display();
+    EXPECT_EQ(*payload, c.payload);
+  }
+}
+
+TEST_F(ItemsTest, LargeDocumentSurvivesTheRoundTrip) {
+  std::string file_data(3 << 20, 'A');
+  for (std::size_t i = 0; i < file_data.size(); i += 97) file_data[i] = "+/09az"[i % 6];
+  const records::DocumentData document{"big.bin", file_data, file_data.size() / 4 * 3, "application/octet-stream",
+                                       std::nullopt};
+  auto item = db().create_item("big", ItemType::Document, document);
+  ASSERT_TRUE(item.has_value()) << item.error().display();
+  auto read = db().get_item(item->id);
+  ASSERT_TRUE(read.has_value());
+  auto payload = db().decrypt_item(*read, PayloadKind::Document);
+  ASSERT_TRUE(payload.has_value()) << payload.error().display();
+  EXPECT_EQ(std::get<records::DocumentData>(*payload), document);
+}
+
+TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
+  db().crypto.reset();
+  auto created = db().create_item("t", ItemType::Note, records::NoteData{"x", false});
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(created.error().display(), "Encryption error: Encryption failed: Crypto manager not initialized");
+  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM vault_items")[0][0], "0");
+
+  insert({});
+  auto item = db().get_item("id");
+  ASSERT_TRUE(item.has_value());
+  auto opened = db().decrypt_item(*item, PayloadKind::Note);
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().display(), "Encryption error: Decryption failed: Crypto manager not initialized");
+}
+
+TEST_F(ItemsTest, DecryptReadsThePayloadKindAskedFor) {
+  auto item = db().create_item("p", ItemType::Password, records::PasswordData{"u", "p", std::nullopt, std::nullopt});
+  ASSERT_TRUE(item.has_value());
+  auto as_note = db().decrypt_item(*item, PayloadKind::Note);
+  ASSERT_FALSE(as_note.has_value());
+  EXPECT_EQ(as_note.error().kind(), DatabaseError::Kind::Query);
+  EXPECT_TRUE(as_note.error().display().starts_with("Query execution failed: ")) << as_note.error().display();
+
+  auto other = crypto::CryptoManager::create(testing::kOtherPassword);
+  ASSERT_TRUE(other.has_value());
+  db().crypto = *other;
+  auto wrong_key = db().decrypt_item(*item, PayloadKind::Password);
+  ASSERT_FALSE(wrong_key.has_value());
+  EXPECT_EQ(wrong_key.error().kind(), DatabaseError::Kind::Encryption);
+}
+
+TEST_F(ItemsTest, GetOfAnUnknownIdIsItemNotFound) {
+  insert({});
+  for (const char* id : {"missing", "", "ID", "id "}) {
+    auto item = db().get_item(id);
+    ASSERT_FALSE(item.has_value()) << id;
+    EXPECT_EQ(item.error().display(), "Item not found") << id;
+  }
+}
+
+TEST_F(ItemsTest, ListsAreNewestFirstAndReadBothTypeForms) {
+  EXPECT_EQ(db().get_all_items().value(), std::vector<records::VaultItem>{});
+  insert({.id = "'1'", .title = "'old'", .item_type = "'Password'", .updated_at = "'2023-01-01T00:00:00+00:00'"});
+  insert({.id = "'2'", .title = "'new'", .item_type = "'Note'", .updated_at = "'2025-01-01T00:00:00.5+00:00'"});
+  insert({.id = "'3'", .title = "'mid'", .item_type = "'\"Document\"'", .updated_at = "'2024-06-01T00:00:00+00:00'"});
+
+  auto all = db().get_all_items();
+  ASSERT_TRUE(all.has_value()) << all.error().display();
+  EXPECT_EQ(titles(*all), (std::vector<std::string>{"new", "mid", "old"}));
+  EXPECT_EQ((*all)[0].item_type, ItemType::Note);
+  EXPECT_EQ((*all)[1].item_type, ItemType::Document);
+  EXPECT_EQ((*all)[2].item_type, ItemType::Password);
+  EXPECT_EQ((*all)[0].updated_at, (records::Timestamp{1735689600, 500'000'000}));
+  EXPECT_EQ(db().get_item("2")->item_type, ItemType::Note);
+
+  auto found = db().search_items("");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, *all);
+}
+
+TEST_F(ItemsTest, TimesWithAnyOffsetReadAsUtc) {
+  insert({.created_at = "'2024-05-01T12:30:00+02:30'", .updated_at = "'2024-05-01T09:00:00.123-01:15'"});
+  auto item = db().get_item("id");
+  ASSERT_TRUE(item.has_value()) << item.error().display();
+  EXPECT_EQ(item->created_at, (records::Timestamp{1714557600, 0}));
+  EXPECT_EQ(item->updated_at, (records::Timestamp{1714558500, 123'000'000}));
+}
+
+TEST_F(ItemsTest, TagsThatDoNotReadAsAListOfTextsAreEmpty) {
+  struct Case {
+    std::string stored;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"'[\"work\",\"ünï\"]'", {"work", "ünï"}},
+      {"'not json'", {}},
+      {"'[1,2]'", {}},
+      {"'{\"a\":1}'", {}},
+      {"''", {}},
+  };
+  for (const auto& c : cases) {
+    raw_sql(file_, "DELETE FROM vault_items");
+    insert({.tags = c.stored});
+    auto item = db().get_item("id");
+    ASSERT_TRUE(item.has_value()) << c.stored << ": " << item.error().display();
+    EXPECT_EQ(item->tags, c.tags) << c.stored;
+  }
+}
+
+TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
+  loosen_items_table();
+  struct Case {
+    RawItem row;
+    std::string message;  // the whole display text, or its start when it ends in "…"
+  } cases[] = {
+      {{.item_type = "'note'"}, "Query execution failed: Unknown item_type: note"},
+      {{.item_type = "''"}, "Query execution failed: Unknown item_type: "},
+      {{.item_type = "'Note '"}, "Query execution failed: Unknown item_type: Note "},
+      {{.item_type = "'\"note\"'"}, "Query execution failed: Failed to parse item_type JSON: …"},
+      {{.item_type = "'\"'"}, "Query execution failed: Failed to parse item_type JSON: …"},
+      {{.item_type = "NULL"}, "Query execution failed: column \"item_type\" holds NULL where TEXT is expected"},
+      {{.item_type = "X'4E6F7465'"}, "Query execution failed: column \"item_type\" holds a BLOB where TEXT is expected"},
+      {{.encrypted_data = "'{}'"}, "Query execution failed: Failed to parse encrypted_data: …"},
+      {{.encrypted_data = "'nope'"}, "Query execution failed: Failed to parse encrypted_data: …"},
+      {{.encrypted_data = "NULL"}, "Query execution failed: column \"encrypted_data\" holds NULL …"},
+      {{.created_at = "'2024-05-01'"}, "Query execution failed: Failed to parse created_at: …"},
+      {{.created_at = "NULL"}, "Query execution failed: column \"created_at\" holds NULL …"},
+      {{.updated_at = "'yesterday'"}, "Query execution failed: Failed to parse updated_at: …"},
+      {{.updated_at = "7"}, "Query execution failed: column \"updated_at\" holds an INTEGER …"},
+      {{.tags = "NULL"}, "Query execution failed: column \"tags\" holds NULL …"},
+      {{.id = "NULL"}, "Query execution failed: column \"id\" holds NULL …"},
+      {{.title = "X'00'"}, "Query execution failed: column \"title\" holds a BLOB …"},
+      // Columns are read in a fixed order: the type before the title.
+      {{.title = "NULL", .item_type = "'bogus'"}, "Query execution failed: Unknown item_type: bogus"},
+  };
+  auto matches = [](const std::string& display, const std::string& expected) {
+    constexpr std::string_view kEllipsis = "…";
+    if (!expected.ends_with(kEllipsis)) return display == expected;
+    return display.starts_with(expected.substr(0, expected.size() - kEllipsis.size()));
+  };
+  for (const auto& c : cases) {
+    raw_sql(file_, "DELETE FROM vault_items");
+    insert({.id = "'good'"});
+    RawItem bad = c.row;
+    if (bad.id == "'id'") bad.id = "'bad'";
+    insert(bad);
+
+    auto all = db().get_all_items();
+    ASSERT_FALSE(all.has_value()) << c.message;
+    EXPECT_EQ(all.error().kind(), DatabaseError::Kind::Query);
+    EXPECT_TRUE(matches(all.error().display(), c.message)) << all.error().display();
+
+    auto found = db().search_items("");
+    ASSERT_FALSE(found.has_value()) << c.message;
+    EXPECT_TRUE(matches(found.error().display(), c.message)) << found.error().display();
+
+    if (bad.id == "'bad'") {
+      auto one = db().get_item("bad");
+      ASSERT_FALSE(one.has_value()) << c.message;
+      EXPECT_TRUE(matches(one.error().display(), c.message)) << one.error().display();
+      EXPECT_TRUE(db().get_item("good").has_value());
+    }
+  }
+}
+
+TEST_F(ItemsTest, SearchMatchesTitleOrTagsTextAsAnUnescapedLikePattern) {
+  insert({.id = "'a'", .title = "'Alpha note'", .updated_at = "'2024-01-03T00:00:00+00:00'"});
+  insert({.id = "'b'", .title = "'beta 100%'", .updated_at = "'2024-01-02T00:00:00+00:00'", .tags = "'[\"work\"]'"});
+  insert({.id = "'c'", .title = "'ÄPFEL'", .updated_at = "'2024-01-01T00:00:00+00:00'"});
+  const std::vector<std::string> everything = {"Alpha note", "beta 100%", "ÄPFEL"};
+  struct Case {
+    std::string query;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"", everything},
+      {"%", everything},
+      {"_", everything},
+      {"[", everything},  // every stored tag list starts with it
+      {"]", everything},
+      {"ALPHA", {"Alpha note"}},
+      {"al_ha", {"Alpha note"}},
+      {"a%e", {"Alpha note", "beta 100%"}},
+      {"work", {"beta 100%"}},
+      {"WORK", {"beta 100%"}},
+      {"\"w", {"beta 100%"}},
+      {"ÄPFEL", {"ÄPFEL"}},
+      {"äpfel", {}},  // only ASCII letters fold
+      {"'; DROP TABLE vault_items; --", {}},
+      {"zebra", {}},
+  };
+  for (const auto& c : cases) {
+    auto found = db().search_items(c.query);
+    ASSERT_TRUE(found.has_value()) << c.query << ": " << found.error().display();
+    EXPECT_EQ(titles(*found), c.titles) << c.query;
+  }
+  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM vault_items")[0][0], "3");
+}
+
+TEST_F(ItemsTest, OverlongSearchFailsOnlyWhenThereIsARowToMatch) {
+  const std::string query(49'999, 'q');
+  auto on_empty = db().search_items(query);
+  ASSERT_TRUE(on_empty.has_value()) << on_empty.error().display();
+  EXPECT_TRUE(on_empty->empty());
+
+  insert({});
+  auto longest_allowed = db().search_items(std::string(49'998, 'q'));
+  ASSERT_TRUE(longest_allowed.has_value()) << longest_allowed.error().display();
+  auto too_long = db().search_items(query);
+  ASSERT_FALSE(too_long.has_value());
+  EXPECT_EQ(too_long.error().display(), "Query execution failed: LIKE or GLOB pattern too complex");
+}
+
+TEST_F(ItemsTest, DeleteRemovesOnlyThatRowAndAnUnknownIdSucceeds) {
+  insert({.id = "'keep'"});
+  insert({.id = "'gone'"});
+  for (const char* id : {"gone", "gone", "nothing", ""}) {
+    EXPECT_TRUE(db().delete_item(id).has_value()) << id;
+  }
+  EXPECT_EQ(db().get_item("gone").error().display(), "Item not found");
+  EXPECT_TRUE(db().get_item("keep").has_value());
+  EXPECT_EQ(db().count_items(), 1);
+}
+
+TEST_F(ItemsTest, StatsOfAnEmptyVaultAreZeroWithNoLastAccess) {
+  auto stats = db().get_stats();
+  ASSERT_TRUE(stats.has_value()) << stats.error().display();
+  EXPECT_EQ(*stats, records::VaultStats{});
+}
+
+TEST_F(ItemsTest, StatsCountBothTypeFormsAndUnknownTypesOnlyInTheTotal) {
+  insert({.id = "'1'", .item_type = "'\"Note\"'", .updated_at = "'2024-01-01T00:00:00+00:00'"});
+  insert({.id = "'2'", .item_type = "'Note'", .updated_at = "'2024-03-01T00:00:00+00:00'"});
+  insert({.id = "'3'", .item_type = "'\"Password\"'"});
+  insert({.id = "'4'", .item_type = "'Document'"});
+  insert({.id = "'5'", .item_type = "'note'", .encrypted_data = "'abc'", .updated_at = "'2025-02-03T04:05:06.7+00:00'"});
+
+  auto stats = db().get_stats();
+  ASSERT_TRUE(stats.has_value()) << stats.error().display();
+  EXPECT_EQ(stats->total_items, 5);
+  EXPECT_EQ(stats->notes_count, 2);
+  EXPECT_EQ(stats->passwords_count, 1);
+  EXPECT_EQ(stats->documents_count, 1);
+  EXPECT_EQ(stats->total_storage_bytes, static_cast<std::int64_t>(4 * sealed_note_json().size() + 3));
+  EXPECT_EQ(stats->last_accessed, (records::Timestamp{1738555506, 700'000'000}));
+}
+
+TEST_F(ItemsTest, StatsWithAnUnreadableLatestTimeFail) {
+  insert({.updated_at = "'not a time'"});
+  auto stats = db().get_stats();
+  ASSERT_FALSE(stats.has_value());
+  EXPECT_TRUE(stats.error().display().starts_with("Query execution failed: Failed to parse last_accessed: "))
+      << stats.error().display();
+}
+
+TEST_F(ItemsTest, ImportInsertRefusesAStoredIdAndKeepsTheRow) {
+  insert({.id = "'dup'", .title = "'original'"});
+  const std::vector<std::string> columns = {"dup",  "copy", "\"Note\"", sealed_note_json(), "2020-01-01T00:00:00+00:00",
+                                            "2020-01-01T00:00:00+00:00", "[\"x\"]"};
+  auto duplicate = db().pool().execute(kImportInsertSql, columns);
+  ASSERT_FALSE(duplicate.has_value());
+  EXPECT_EQ(duplicate.error(), "UNIQUE constraint failed: vault_items.id");
+  EXPECT_EQ(db().get_item("dup")->title, "original");
+
+  auto fresh_columns = columns;
+  fresh_columns[0] = "fresh";
+  auto fresh = db().pool().execute(kImportInsertSql, fresh_columns);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  EXPECT_EQ(fresh->changes, 1);
+  auto imported = db().get_item("fresh");
+  ASSERT_TRUE(imported.has_value()) << imported.error().display();
+  EXPECT_EQ(imported->tags, std::vector<std::string>{"x"});
+}
+
+}  // namespace
+}  // namespace velloran::database

@@ -1,0 +1,155 @@
+#include "records/json_writer.h"
+
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "records/json_reader.h"
+
+namespace velloran::records {
+namespace {
+
+template <typename Record, typename Writer>
+std::string written(const Record& record, Writer writer) {
+  std::string out;
+  writer(out, record);
+  return out;
+}
+
+TEST(JsonString, EscapesOnlyQuotesBackslashesAndControlCharacters) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"\"", R"("\"")"},
+      {"\\", R"("\\")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\x01\x0b\x1f", R"("\u0001\u000b\u001f")"},
+      {"\x7f", "\"\x7f\""},
+      {"a/b", R"("a/b")"},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x94\x91", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x94\x91\""},
+      // Bytes that are not UTF-8 pass through unchanged as well.
+      {"\xff\xc3", "\"\xff\xc3\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "prefix:";
+    write_json_string(out, c.text);
+    EXPECT_EQ(out, "prefix:" + c.json) << c.json;
+  }
+}
+
+TEST(JsonString, FindsAnEscapeAtEveryPositionOfALongRun) {
+  // The writer copies clean runs a word at a time; an escape must be found
+  // whatever its offset inside the word, and bytes after it kept.
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const char special : {'"', '\\', '\n', '\x1f'}) {
+      std::string text(20, 'x');
+      text[at] = special;
+      std::string out;
+      write_json_string(out, text);
+      const auto back = parse_tags_json("[" + out + "]");
+      ASSERT_TRUE(back.has_value()) << back.error().message;
+      EXPECT_EQ(back->at(0), text) << "escape at " << at;
+    }
+  }
+}
+
+TEST(JsonString, AgreesWithTheValueWriterForEveryAsciiCharacterAndUtf8) {
+  // Backups are written through the value form; both writers must give the
+  // same text for the same string.
+  std::string text;
+  for (int c = 0; c < 0x80; ++c) {
+    text.push_back(static_cast<char>(c));
+  }
+  text += "\xc3\xa9/\xf0\x9f\x94\x91";
+  std::string ours;
+  write_json_string(ours, text);
+  EXPECT_EQ(nlohmann::json(text).dump(2, ' ', false), ours);
+}
+
+TEST(NoteDataJson, WritesSpecialCharactersEscapedAndReadsThemBack) {
+  const NoteData note{"say \"hi\" \\ now\n\x01 caf\xc3\xa9", true};
+  const std::string text = written(note, write_note_data_json);
+  EXPECT_EQ(text, "{\"content\":\"say \\\"hi\\\" \\\\ now\\n\\u0001 caf\xc3\xa9\",\"is_markdown\":true}");
+  const auto back = parse_note_data_json(text);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, note);
+}
+
+TEST(PasswordDataJson, WritesAbsentOptionalsAsNullAndEmptyOnesAsEmptyStrings) {
+  EXPECT_EQ(written(PasswordData{"ann", "pw", std::nullopt, "n"}, write_password_data_json),
+            R"({"username":"ann","password":"pw","website":null,"notes":"n"})");
+  EXPECT_EQ(written(PasswordData{"", "", "", std::nullopt}, write_password_data_json),
+            R"({"username":"","password":"","website":"","notes":null})");
+}
+
+TEST(DocumentDataJson, WritesFileSizeOverTheWholeUnsignedRange) {
+  DocumentData doc{"a.txt", "QQ==", 0, "", std::nullopt};
+  EXPECT_EQ(written(doc, write_document_data_json),
+            R"({"filename":"a.txt","file_data":"QQ==","file_size":0,"mime_type":"","notes":null})");
+  doc.file_size = std::numeric_limits<std::uint64_t>::max();
+  doc.notes = "x";
+  const std::string text = written(doc, write_document_data_json);
+  EXPECT_EQ(text,
+            R"({"filename":"a.txt","file_data":"QQ==","file_size":18446744073709551615,"mime_type":"","notes":"x"})");
+  const auto back = parse_document_data_json(text);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, doc);
+}
+
+TEST(VaultStatsJson, WritesSignedCountsAndNullWhenNothingWasAccessed) {
+  EXPECT_EQ(written(VaultStats{}, write_vault_stats_json),
+            R"({"total_items":0,"notes_count":0,"passwords_count":0,"documents_count":0,)"
+            R"("total_storage_bytes":0,"last_accessed":null})");
+  const VaultStats stats{3, 1, -1, std::numeric_limits<std::int64_t>::min(), 7, Timestamp{0, 500000000}};
+  EXPECT_EQ(written(stats, write_vault_stats_json),
+            R"({"total_items":3,"notes_count":1,"passwords_count":-1,"documents_count":-9223372036854775808,)"
+            R"("total_storage_bytes":7,"last_accessed":"1970-01-01T00:00:00.500Z"})");
+}
+
+TEST(VaultItemJson, WritesEveryFieldInDeclarationOrder) {
+  const VaultItem item{"id-1",
+                       "My \"bank\"",
+                       ItemType::Password,
+                       {"ZGF0YQ==", "bm9uY2U="},
+                       Timestamp{1710072000, 0},
+                       Timestamp{1710072000, 123456000},
+                       {"work", "a/b"}};
+  const std::string expected =
+      R"({"id":"id-1","title":"My \"bank\"","item_type":"Password",)"
+      R"("encrypted_data":{"data":"ZGF0YQ==","nonce":"bm9uY2U="},)"
+      R"("created_at":"2024-03-10T12:00:00Z","updated_at":"2024-03-10T12:00:00.123456Z","tags":["work","a/b"]})";
+  EXPECT_EQ(written(item, write_vault_item_json), expected);
+
+  std::string list;
+  const VaultItem items[] = {item, item};
+  write_vault_items_json(list, items);
+  EXPECT_EQ(list, "[" + expected + "," + expected + "]");
+  list.clear();
+  write_vault_items_json(list, {});
+  EXPECT_EQ(list, "[]");
+}
+
+TEST(ColumnJson, WritesItemTypesEnvelopesAndTagLists) {
+  for (const auto& [type, text] : {std::pair{ItemType::Note, "\"Note\""}, std::pair{ItemType::Password, "\"Password\""},
+                                   std::pair{ItemType::Document, "\"Document\""}}) {
+    EXPECT_EQ(written(type, write_item_type_json), text);
+  }
+  EXPECT_EQ(written(EncryptedData{"d", "n"}, write_encrypted_data_json), R"({"data":"d","nonce":"n"})");
+  std::string tags;
+  write_tags_json(tags, {});
+  EXPECT_EQ(tags, "[]");
+  tags.clear();
+  const std::string two[] = {"x", "y\"z"};
+  write_tags_json(tags, two);
+  EXPECT_EQ(tags, R"(["x","y\"z"])");
+}
+
+}  // namespace
+}  // namespace velloran::records
