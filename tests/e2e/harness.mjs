@@ -1,0 +1,293 @@
+// Drives the real program window for end-to-end tests, through
+// WebKitWebDriver and selenium-webdriver (from ui/node_modules). Run under an
+// X server (scripts/e2e.sh starts Xvfb); each launch gets its own driver on a
+// free port and its own folders, so tests never share a vault or a profile.
+//
+//   import { launch } from './harness.mjs';
+//
+//   const app = await launch();            // fresh HOME, XDG data/cache/config, Downloads
+//   const again = await launch({ dirs });  // the same folders as an earlier launch: a restart
+//
+//   app.driver                     the selenium WebDriver (By and until are exported too)
+//   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
+//   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
+//   await app.invoke(cmd, args)    runs a bridge command in the page; resolves with its value
+//                                  or rejects with an Error whose message is the native text
+//   await app.call(cmd, args)      the same, never rejecting: { ok: true, value } | { ok: false, error }
+//   await app.eval(body, ...args)  runs `body` (a function body) in the page, returns its result
+//   await app.find(css)            the first element matching `css` (throws if none)
+//   await app.waitFor(css, { timeout, visible })        waits for an element, returns it
+//   await app.waitForText(css, text, { timeout })       waits until its text contains `text`
+//   await app.waitForGone(css, { timeout })             waits until no element matches
+//   await app.click(css)           waits for the element, then clicks it
+//   await app.type(css, text, { clear })                waits for a field, then types into it
+//   await app.text(css)            the element's visible text
+//   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
+//   await app.answerFileDialog(path, { title })         types `path` into the open GTK file
+//                                  chooser (xdotool: ctrl+l, type --delay 120, Return)
+//   await app.cancelFileDialog({ title })               closes the chooser with Escape (the
+//                                  dialog's command then resolves with null)
+//   await app.restart()            quits and launches again on the same folders; returns the
+//                                  new app object (the old one is finished)
+//   await app.quit({ keepDirs })   ends the session, kills the driver, removes the folders
+//                                  (unless keepDirs); safe to call twice, never throws
+//
+// A file chooser's command only settles once the chooser closes, so start it
+// without awaiting, answer the chooser, then await:
+//
+//   const chosen = app.invoke('plugin:dialog|open', { options: { title: 'Import' } });
+//   await app.answerFileDialog('/tmp/x.vault', { title: 'Import' });
+//   assert.equal(await chosen, '/tmp/x.vault');
+//
+// Environment: VELLORAN_BUILD_DIR (default "build") locates
+// src/shell/velloran-vault-automation; VELLORAN_E2E_KEEP=1 keeps the folders.
+
+import { spawn, execFile } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const requireFromUi = createRequire(path.join(repoRoot, 'ui', 'package.json'));
+const selenium = requireFromUi('selenium-webdriver');
+export const { By, until, Key } = selenium;
+
+// The name the program gives the driver in its application info.
+const BROWSER_NAME = 'velloran-vault';
+const DEFAULT_TIMEOUT = 10_000;
+
+export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
+export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
+export const screenshotDir = path.join(repoRoot, 'artifacts', 'screenshots');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function makeDirs() {
+  const root = await mkdtemp(path.join(os.tmpdir(), 'velloran-e2e-'));
+  const dirs = {
+    root,
+    home: path.join(root, 'home'),
+    dataHome: path.join(root, 'data'),
+    cacheHome: path.join(root, 'cache'),
+    configHome: path.join(root, 'config'),
+  };
+  dirs.downloads = path.join(dirs.home, 'Downloads');
+  for (const dir of [dirs.home, dirs.dataHome, dirs.cacheHome, dirs.configHome, dirs.downloads]) {
+    await mkdir(dir, { recursive: true });
+  }
+  // GLib reads the Downloads folder from here.
+  await writeFile(path.join(dirs.configHome, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${dirs.downloads}"\n`);
+  return dirs;
+}
+
+function environmentFor(dirs) {
+  return {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.dataHome,
+    XDG_CACHE_HOME: dirs.cacheHome,
+    XDG_CONFIG_HOME: dirs.configHome,
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+  };
+}
+
+async function waitForDriver(port, driverProcess, output) {
+  const deadline = Date.now() + 15_000;
+  while (Date.now() < deadline) {
+    if (driverProcess.exitCode !== null) {
+      throw new Error(`WebKitWebDriver exited (${driverProcess.exitCode}): ${output.join('')}`);
+    }
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(100);
+  }
+  throw new Error(`WebKitWebDriver did not start on port ${port}`);
+}
+
+async function xdotool(...args) {
+  const { stdout } = await execFileAsync('xdotool', args);
+  return stdout.trim();
+}
+
+// The id of the visible window whose name matches `title` exactly.
+async function waitForWindow(title, timeout) {
+  const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    try {
+      const ids = await xdotool('search', '--onlyvisible', '--name', pattern);
+      if (ids) return ids.split('\n').at(-1);
+    } catch {
+      // xdotool exits 1 while nothing matches
+    }
+    await sleep(150);
+  }
+  throw new Error(`no window titled "${title}" appeared`);
+}
+
+export async function launch({ dirs: givenDirs, program = programPath } = {}) {
+  if (!existsSync(program)) {
+    throw new Error(`${program} is missing: build the shell first`);
+  }
+  const dirs = givenDirs ?? (await makeDirs());
+  const port = await freePort();
+  const output = [];
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: environmentFor(dirs),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driverProcess.stdout.on('data', (chunk) => output.push(String(chunk)));
+  driverProcess.stderr.on('data', (chunk) => output.push(String(chunk)));
+
+  let driver;
+  let finished = false;
+
+  const quit = async ({ keepDirs = false } = {}) => {
+    if (finished) return;
+    finished = true;
+    try {
+      if (driver) await Promise.race([driver.quit(), sleep(5_000)]);
+    } catch {
+      // the window may already be gone
+    }
+    if (driverProcess.exitCode === null) {
+      driverProcess.kill('SIGTERM');
+      await Promise.race([new Promise((resolve) => driverProcess.once('exit', resolve)), sleep(3_000)]);
+      if (driverProcess.exitCode === null) driverProcess.kill('SIGKILL');
+    }
+    if (!keepDirs && !process.env.VELLORAN_E2E_KEEP) {
+      await rm(dirs.root, { recursive: true, force: true });
+    }
+  };
+
+  try {
+    await waitForDriver(port, driverProcess, output);
+    driver = await new selenium.Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: BROWSER_NAME,
+        'webkitgtk:browserOptions': { binary: program, args: [] },
+      })
+      .build();
+    await driver.manage().setTimeouts({ script: 120_000 });
+    await driver.wait(
+      async () => driver.executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__'),
+      DEFAULT_TIMEOUT,
+      'the page did not load',
+    );
+  } catch (error) {
+    await quit({ keepDirs: Boolean(givenDirs) });
+    throw new Error(`${error.message}\n${output.join('')}`);
+  }
+
+  const call = (cmd, args = {}) =>
+    driver.executeAsyncScript(
+      `const [cmd, args, done] = arguments;
+       window.__VELLORAN_IPC__.invoke(cmd, args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (e) => done({ ok: false, error: e && e.message !== undefined ? e.message : String(e) }));`,
+      cmd,
+      args,
+    );
+
+  const waitFor = async (css, { timeout = DEFAULT_TIMEOUT, visible = true } = {}) => {
+    const element = await driver.wait(until.elementLocated(By.css(css)), timeout, `no element ${css}`);
+    if (visible) await driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
+    return element;
+  };
+
+  const fileDialogTitle = (title) => title ?? 'Open File';
+
+  const app = {
+    driver,
+    dirs,
+    vaultDir: path.join(dirs.dataHome, 'Velloran Vault'),
+    output,
+    call,
+    async invoke(cmd, args = {}) {
+      const result = await call(cmd, args);
+      if (!result.ok) throw new Error(result.error);
+      return result.value;
+    },
+    eval: (body, ...args) => driver.executeScript(body, ...args),
+    find: (css) => driver.findElement(By.css(css)),
+    waitFor,
+    async waitForText(css, text, { timeout = DEFAULT_TIMEOUT } = {}) {
+      const element = await waitFor(css, { timeout });
+      await driver.wait(
+        async () => (await element.getText()).includes(text),
+        timeout,
+        `${css} never showed "${text}"`,
+      );
+      return element;
+    },
+    async waitForGone(css, { timeout = DEFAULT_TIMEOUT } = {}) {
+      await driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, timeout, `${css} stayed`);
+    },
+    async click(css) {
+      await (await waitFor(css)).click();
+    },
+    async type(css, text, { clear = true } = {}) {
+      const element = await waitFor(css);
+      if (clear) await element.clear();
+      await element.sendKeys(text);
+    },
+    async text(css) {
+      return (await waitFor(css)).getText();
+    },
+    async screenshot(name) {
+      await mkdir(screenshotDir, { recursive: true });
+      const file = path.join(screenshotDir, `${name}.png`);
+      await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+      return file;
+    },
+    async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {
+      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      await xdotool('windowfocus', '--sync', id);
+      await sleep(300);
+      await xdotool('key', '--clearmodifiers', 'ctrl+l');
+      await sleep(200);
+      await xdotool('key', '--clearmodifiers', 'ctrl+a');
+      await xdotool('type', '--delay', '120', filePath);
+      await sleep(300);
+      await xdotool('key', 'Return');
+    },
+    async cancelFileDialog({ title, timeout = DEFAULT_TIMEOUT } = {}) {
+      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      await xdotool('windowfocus', '--sync', id);
+      await sleep(300);
+      await xdotool('key', 'Escape');
+    },
+    async restart() {
+      await quit({ keepDirs: true });
+      return launch({ dirs, program });
+    },
+    quit,
+  };
+  return app;
+}
