@@ -101,30 +101,85 @@ test('deleting asks first, then removes the item and its count', async () => {
 });
 
 test('screenshots of every screen in both themes', async () => {
+  // Dialogs fade and grow in; a picture taken at once catches them clear.
+  const settled = async (name) => {
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    await app.screenshot(name);
+  };
   for (const theme of ['dark', 'light']) {
     await app.closeToasts();
-    await app.screenshot(`items-${theme}-dashboard`);
+    await settled(`items-${theme}-dashboard`);
     await app.openItem('Mail account');
     await app.waitForText('[data-testid=username-value]', 'ann@example.com');
-    await app.screenshot(`items-${theme}-detail`);
+    await settled(`items-${theme}-detail`);
     await app.closeDialog();
-    await app.clickButton('Add Item');
+    await app.openAddDialog();
     await app.clickButton('Password');
-    await app.screenshot(`items-${theme}-create`);
+    await settled(`items-${theme}-create`);
     await app.closeDialog();
     await app.clickButton('Backup & Restore');
-    await app.screenshot(`items-${theme}-backup`);
+    await app.waitFor('[role=dialog]');
+    await settled(`items-${theme}-backup`);
     await app.closeDialog();
     await app.clickButton('Settings');
+    await app.waitFor('[role=tablist]');
+    await new Promise((resolve) => setTimeout(resolve, 800));
     for (const tab of ['General', 'Security', 'Backup', 'About']) {
       await app.clickButton(tab);
-      await new Promise((resolve) => setTimeout(resolve, 400));
-      await app.screenshot(`items-${theme}-settings-${tab.toLowerCase()}`);
+      await settled(`items-${theme}-settings-${tab.toLowerCase()}`);
     }
     await app.clickButton('General');
     await app.clickButton(theme === 'dark' ? 'Light Mode' : 'Dark Mode');
     await app.clickButton('Back');
     await app.waitForDashboard();
     await new Promise((resolve) => setTimeout(resolve, 800));
+  }
+});
+
+// Figures, not assertions: printed for the report.
+test('with 1,000 items the dashboard stays responsive', async (t) => {
+  await app.eval(`document.documentElement.dataset.perf = ''`);
+  const made = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      for (let i = 0; i < 998; i++) {
+        await window.__VELLORAN_IPC__.invoke('create_note', {
+          title: 'Note ' + String(i).padStart(4, '0'), content: 'body ' + i, isMarkdown: false });
+      }
+      return 998;
+    })().then(done, (e) => done(String(e)));`);
+  assert.equal(made, 998);
+
+  // A fresh page on the unlock screen; the unlock ends on the dashboard.
+  await app.eval(`setTimeout(() => location.reload(), 0)`);
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.closeToasts();
+  await app.eval(`
+    document.addEventListener('submit', () => { window.__perfStart = performance.now(); }, { capture: true, once: true });`);
+  await app.unlock();
+  const untilRows = (count) => `
+    const done = arguments[arguments.length - 1];
+    const check = () => document.querySelectorAll('[data-testid=item-row]').length === ${count}
+      ? done(performance.now() - window.__perfStart) : requestAnimationFrame(check);
+    check();`;
+  const openMs = await app.driver.executeAsyncScript(untilRows(1000));
+
+  const box = await app.find('input[placeholder="Search items..."]');
+  const expected = 271; // notes 0000-0997 holding a "5"
+  await app.eval(`
+    arguments[0].addEventListener('keydown', () => { window.__perfStart = performance.now(); }, { capture: true });`, box);
+  await box.sendKeys('5');
+  const searchMs = await app.driver.executeAsyncScript(untilRows(expected));
+  await box.sendKeys('\uE003');
+  const clearMs = await app.driver.executeAsyncScript(untilRows(1000));
+
+  const figures = [
+    `dashboard after unlock, 1,000 items: ${openMs.toFixed(0)} ms`,
+    `keystroke to narrowed list (1,000 -> ${expected} rows): ${searchMs.toFixed(0)} ms`,
+    `keystroke to full list again (-> 1,000 rows): ${clearMs.toFixed(0)} ms`,
+  ];
+  for (const line of figures) {
+    t.diagnostic(line);
+    console.log(line);
   }
 });

@@ -41,8 +41,9 @@ function withScreens(app) {
     return dialogs.at(-1) ?? driver;
   };
 
-  // Toasts sit over the header's buttons; a click they intercept waits for
-  // them to leave and tries again.
+  // Toasts and the title bar lie over the top of the page; a click they
+  // intercept closes the toasts, brings the target to the middle of the
+  // window and tries again.
   const press = async (element) => {
     for (let attempt = 0; ; attempt++) {
       try {
@@ -51,6 +52,7 @@ function withScreens(app) {
       } catch (error) {
         if (error.name !== 'ElementClickInterceptedError' || attempt > 20) throw error;
         await closeToasts();
+        await driver.executeScript(`arguments[0].scrollIntoView({ block: 'center' })`, element);
         await sleep(300);
       }
     }
@@ -135,8 +137,14 @@ function withScreens(app) {
       await screens.clickButton('Close');
       await app.waitForGone('[role=dialog]');
     },
-    async addNote(title, content) {
+    // The panel grows into place; clicks during that land beside their target.
+    async openAddDialog() {
       await screens.clickButton('Add Item');
+      await app.waitFor('[role=dialog]');
+      await sleep(400);
+    },
+    async addNote(title, content) {
+      await screens.openAddDialog();
       await screens.fill('Enter note title', title);
       await screens.fill('Enter your note content...', content);
       await screens.clickButton('Create Note');
@@ -144,7 +152,7 @@ function withScreens(app) {
     },
     // Generates the password when none is given; returns what was saved.
     async addPassword(title, username, password) {
-      await screens.clickButton('Add Item');
+      await screens.openAddDialog();
       await screens.clickButton('Password');
       await screens.fill('e.g., Gmail Account', title);
       await screens.fill('user@example.com', username);
@@ -161,7 +169,7 @@ function withScreens(app) {
       return saved;
     },
     async addDocument(title, filePath) {
-      await screens.clickButton('Add Item');
+      await screens.openAddDialog();
       await screens.clickButton('Document');
       await screens.fill('Enter document title', title);
       // The input stays hidden behind its label for users; the driver can

@@ -1,6 +1,6 @@
 import { motion } from 'framer-motion';
 import { Clock, Download, File, FileText, HardDrive, Key, Plus, Search, Settings } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { AddItemModal } from '../components/AddItemModal';
 import { BackupModal } from '../components/BackupModal';
 import { ItemDetailModal } from '../components/ItemDetailModal';
@@ -38,6 +38,10 @@ export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
   const isAuthenticated = useVaultStore((s) => s.isAuthenticated);
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
 
+  // The two pages share the shell's scrolling area; each one opens at its
+  // top instead of where the other was left.
+  const pageRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [selectedTab, setSelectedTab] = useState<DashboardTab>('all');
   const [showAddModal, setShowAddModal] = useState(false);
   const [showBackupModal, setShowBackupModal] = useState(false);
@@ -74,6 +78,7 @@ export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
 
   return (
     <div
+      ref={pageRef}
       className={
         'w-full min-h-screen transition-colors duration-300 ' +
         (isDark

@@ -17,7 +17,7 @@ import {
   User,
   type LucideIcon,
 } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { BackupPasswordField } from '../components/BackupPasswordField';
 import { importantNotes, vaultContainsText } from '../components/BackupModal';
 import { Dropdown } from '../components/Dropdown';
@@ -60,6 +60,10 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const stats = useVaultStore((s) => s.stats);
   const addNotification = useNotificationStore((s) => s.addNotification);
 
+  // The two pages share the shell's scrolling area; each one opens at its
+  // top instead of where the other was left.
+  const pageRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [settingsTab, setSettingsTab] = useState<SettingsTab>('general');
   const [isExporting, setIsExporting] = useState(false);
   const [isImporting, setIsImporting] = useState(false);
@@ -455,6 +459,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
 
   return (
     <div
+      ref={pageRef}
       className={
         'min-h-screen transition-colors duration-300 ' +
         (isDark
