@@ -17,7 +17,12 @@ async function compositedProgram() {
   if (!composited) {
     const dir = await mkdtemp(path.join(os.tmpdir(), 'velloran-composited-'));
     composited = path.join(dir, 'velloran-vault');
-    await writeFile(composited, `#!/bin/sh\nunset WEBKIT_DISABLE_COMPOSITING_MODE\nexec "${programPath}" "$@"\n`);
+    // No shader cache either: GL would still be writing it while the
+    // harness removes the folders.
+    await writeFile(
+      composited,
+      `#!/bin/sh\nunset WEBKIT_DISABLE_COMPOSITING_MODE\nexport MESA_SHADER_CACHE_DISABLE=true\nexec "${programPath}" "$@"\n`,
+    );
     await chmod(composited, 0o755);
   }
   return composited;
@@ -101,11 +106,22 @@ function withScreens(app) {
       await app.type('input[placeholder="Confirm your master password"]', password);
       await screens.clickButton('Continue');
       await screens.clickButton('Create Vault');
-      await screens.waitForDashboard();
+      // The shell keeps the page shown before a sign-out: dashboard or settings.
+      await app.waitFor('input[placeholder="Search items..."], button[aria-label=Back]', { timeout: 20_000 });
     },
+    // The wizard shows until the page learns that a vault exists, so the
+    // unlock screen may replace a field just found; such a step is redone.
     async unlock(password = MASTER) {
-      await app.type('input[aria-label="Master password"]', password);
-      await press(await app.find('button[type=submit]'));
+      for (let attempt = 0; ; attempt++) {
+        try {
+          await app.type('input[aria-label="Master password"]', password);
+          await press(await app.find('button[type=submit]'));
+          return;
+        } catch (error) {
+          if (error.name !== 'StaleElementReferenceError' || attempt > 3) throw error;
+          await sleep(300);
+        }
+      }
     },
     async waitForDashboard(timeout = 20_000) {
       await app.waitFor('input[placeholder="Search items..."]', { timeout });
