@@ -2,7 +2,7 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useVaultStore } from '../stores/vaultStore';
-import { ItemList } from './ItemList';
+import { ItemList, entranceDelay } from './ItemList';
 import { answer, item, resetStores, sentArgs, stats, toasts } from './testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
@@ -75,5 +75,17 @@ describe('ItemList', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: button }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(sentArgs('delete_item')).toEqual([]);
+  });
+});
+
+describe('entranceDelay', () => {
+  it.each([
+    [0, 0],
+    [1, 0.1],
+    [9, 0.9],
+    [10, 1],
+    [999, 1],
+  ])('row %i enters after %s s', (index, delay) => {
+    expect(entranceDelay(index)).toBeCloseTo(delay);
   });
 });
