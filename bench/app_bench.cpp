@@ -4,14 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <asio/thread_pool.hpp>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <asio/thread_pool.hpp>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
@@ -96,7 +95,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        nanoseconds_[run.benchmark_name()] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+        nanoseconds_[run.benchmark_name()] =
+            run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);

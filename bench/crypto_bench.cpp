@@ -72,7 +72,8 @@ void BM_GcmSealOnly(benchmark::State& state) {
   std::vector<std::uint8_t> out(plaintext.size());
   std::array<std::uint8_t, 16> tag{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(velloran::crypto::detail::gcm_seal(*cipher, nonce, {}, plaintext, out.data(), tag));
+    benchmark::DoNotOptimize(
+        velloran::crypto::detail::gcm_seal(*cipher, nonce, {}, plaintext, out.data(), tag));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -88,6 +89,27 @@ void BM_EncryptDecryptDocument(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_EncryptDecryptDocument)->Unit(benchmark::kMillisecond);
+
+void BM_EncryptDocument(benchmark::State& state) {
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    auto envelope = bench_manager().encrypt(text);
+    benchmark::DoNotOptimize(envelope->data.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EncryptDocument)->Unit(benchmark::kMillisecond);
+
+void BM_DecryptDocument(benchmark::State& state) {
+  const std::string& text = document_text();
+  const auto envelope = bench_manager().encrypt(text).value();
+  for (auto _ : state) {
+    auto opened = bench_manager().decrypt(envelope);
+    benchmark::DoNotOptimize(opened->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecryptDocument)->Unit(benchmark::kMillisecond);
 
 void BM_Base64Encode(benchmark::State& state) {
   const auto bytes = random_buffer(10 * 1024 * 1024);

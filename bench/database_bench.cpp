@@ -32,7 +32,8 @@ namespace records = velloran::records;
 
 constexpr int kNoteCount = 10'000;
 constexpr const char* kSelectAll =
-    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items ORDER BY updated_at "
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items ORDER BY "
+    "updated_at "
     "DESC";
 
 const velloran::crypto::CryptoManager& manager() {
@@ -40,14 +41,23 @@ const velloran::crypto::CryptoManager& manager() {
   return m;
 }
 
-fs::path work_folder() {
-  static const fs::path folder = [] {
+// A private folder for the benchmark's files, removed at exit.
+struct WorkFolder {
+  fs::path path;
+  WorkFolder() {
     std::string pattern = (fs::temp_directory_path() / "vault-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { fs::remove_all(work_folder()); });
-    return fs::path(pattern);
-  }();
-  return folder;
+    path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& work_folder() {
+  static const WorkFolder folder;
+  return folder.path;
 }
 
 void raw_exec(const fs::path& file, const std::string& sql) {
@@ -94,10 +104,12 @@ const std::vector<std::string>& note_insert_statements() {
       std::string envelope;
       records::write_encrypted_data_json(envelope, *manager().encrypt(plain));
       const auto time = records::format_timestamp(records::now_utc(), records::OffsetStyle::PlusZero);
-      out.push_back("INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) "
-                    "VALUES (" + sql_quote(velloran::crypto::new_uuid_v4()) + ", " +
-                    sql_quote("Note " + std::to_string(i)) + ", '\"Note\"', " + sql_quote(envelope) + ", " +
-                    sql_quote(time) + ", " + sql_quote(time) + ", '[]');");
+      out.push_back(
+          "INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) "
+          "VALUES (" +
+          sql_quote(velloran::crypto::new_uuid_v4()) + ", " + sql_quote("Note " + std::to_string(i)) +
+          ", '\"Note\"', " + sql_quote(envelope) + ", " + sql_quote(time) + ", " + sql_quote(time) +
+          ", '[]');");
     }
     return out;
   }();
@@ -271,6 +283,59 @@ void BM_CreateDocument10MiB(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreateDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The envelope text a 10 MiB document is stored as, inserted by SQLite alone:
+// the floor under the create above.
+const std::string& ten_mib_envelope_json() {
+  static const std::string json = [] {
+    std::string plain;
+    records::write_document_data_json(plain, ten_mib_document());
+    std::string out;
+    records::write_encrypted_data_json(out, *manager().encrypt(plain));
+    return out;
+  }();
+  return json;
+}
+
+constexpr const char* kInsertEnvelope =
+    "INSERT INTO vault_items VALUES ('big', 'big', '\"Document\"', ?, '2024-01-01T00:00:00+00:00', "
+    "'2024-01-01T00:00:00+00:00', '[]')";
+
+void BM_BareInsertDocument10MiB(benchmark::State& state) {
+  const fs::path file = work_folder() / "document-bare.db";
+  { auto created = open_vault(file); }
+  const std::string& envelope = ten_mib_envelope_json();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, kInsertEnvelope, -1, &stmt, nullptr);
+    sqlite3_bind_text64(stmt, 1, envelope.data(), envelope.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+    sqlite3_finalize(stmt);
+    state.PauseTiming();
+    sqlite3_exec(db, "DELETE FROM vault_items", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_BareInsertDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sqlite3ToolInsertDocument10MiB(benchmark::State& state) {
+  const fs::path file = work_folder() / "document-tool.db";
+  { auto created = open_vault(file); }
+  const fs::path envelope_file = work_folder() / "envelope.json";
+  std::ofstream(envelope_file, std::ios::binary) << ten_mib_envelope_json();
+  std::string sql = kInsertEnvelope;
+  sql.replace(sql.find('?'), 1, "CAST(readfile(" + sql_quote(envelope_file.string()) + ") AS TEXT)");
+  for (auto _ : state) {
+    run_sqlite3_tool(file, std::nullopt, sql);
+    state.PauseTiming();
+    raw_exec(file, "DELETE FROM vault_items");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Sqlite3ToolInsertDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadBackDocument10MiB(benchmark::State& state) {
   auto database = open_vault(work_folder() / "document-read.db");

@@ -98,8 +98,10 @@ ArgError Args::error(std::string_view key, std::string_view detail) const {
 std::expected<const nlohmann::json*, ArgError> Args::find(std::string_view key, bool allow_missing) const {
   if (std::holds_alternative<RawBody>(body_)) {
     std::string detail = "command ";
-    detail.append(command_).append(" expected a value for key ").append(key).append(
-        " but the IPC call used a bytes payload");
+    detail.append(command_)
+        .append(" expected a value for key ")
+        .append(key)
+        .append(" but the IPC call used a bytes payload");
     return std::unexpected(error(key, detail));
   }
   const auto& body = std::get<nlohmann::json>(body_);
@@ -119,7 +121,8 @@ std::expected<std::string, ArgError> Args::text(std::string_view key) const {
   if (!found) return std::unexpected(std::move(found.error()));
   const nlohmann::json& value = **found;
   if (!value.is_string()) {
-    return std::unexpected(error(key, "invalid type: " + detail::describe_unexpected(value) + ", expected a string"));
+    return std::unexpected(
+        error(key, "invalid type: " + detail::describe_unexpected(value) + ", expected a string"));
   }
   return value.get<std::string>();
 }
@@ -129,12 +132,14 @@ std::expected<bool, ArgError> Args::boolean(std::string_view key) const {
   if (!found) return std::unexpected(std::move(found.error()));
   const nlohmann::json& value = **found;
   if (!value.is_boolean()) {
-    return std::unexpected(error(key, "invalid type: " + detail::describe_unexpected(value) + ", expected a boolean"));
+    return std::unexpected(
+        error(key, "invalid type: " + detail::describe_unexpected(value) + ", expected a boolean"));
   }
   return value.get<bool>();
 }
 
-std::expected<std::uint64_t, ArgError> Args::unsigned_integer(std::string_view key, std::string_view type_name) const {
+std::expected<std::uint64_t, ArgError> Args::unsigned_integer(std::string_view key,
+                                                              std::string_view type_name) const {
   auto found = find(key, false);
   if (!found) return std::unexpected(std::move(found.error()));
   const nlohmann::json& value = **found;
@@ -157,7 +162,8 @@ std::expected<std::optional<std::string>, ArgError> Args::optional_text(std::str
   const nlohmann::json* value = *found;
   if (value == nullptr || value->is_null()) return std::optional<std::string>{};
   if (!value->is_string()) {
-    return std::unexpected(error(key, "invalid type: " + detail::describe_unexpected(*value) + ", expected a string"));
+    return std::unexpected(
+        error(key, "invalid type: " + detail::describe_unexpected(*value) + ", expected a string"));
   }
   return std::optional<std::string>{value->get<std::string>()};
 }

@@ -38,7 +38,8 @@ class Args {
  private:
   // The value under `key`, or the missing-key / bytes-payload error. A null
   // pointer with no error means the key is absent and `allow_missing` holds.
-  [[nodiscard]] std::expected<const nlohmann::json*, ArgError> find(std::string_view key, bool allow_missing) const;
+  [[nodiscard]] std::expected<const nlohmann::json*, ArgError> find(std::string_view key,
+                                                                    bool allow_missing) const;
   [[nodiscard]] ArgError error(std::string_view key, std::string_view detail) const;
 
   std::string_view command_;

@@ -6,12 +6,11 @@
 // waiter, which is then resumed through its own executor (posted, never run
 // inline under the internal lock), so no later arrival can overtake it.
 
+#include <asio/awaitable.hpp>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <utility>
-
-#include <asio/awaitable.hpp>
 
 namespace velloran::app {
 

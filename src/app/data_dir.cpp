@@ -1,11 +1,10 @@
 #include "app/data_dir.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <system_error>
 
 #include "app/os_error.h"
+#include "app/vault_file.h"
 
 namespace velloran::app {
 
@@ -45,9 +44,7 @@ std::expected<std::filesystem::path, std::string> vault_db_path() {
 
 bool vault_file_exists() {
   auto path = vault_file_location();
-  if (!path) return false;
-  struct stat attributes {};
-  return ::stat(path->c_str(), &attributes) == 0;
+  return path && detail::path_exists(*path);
 }
 
 }  // namespace velloran::app

@@ -1,12 +1,11 @@
 #include "app/dispatcher.h"
 
 #include <array>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <atomic>
 #include <exception>
 #include <memory>
-
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 
 #include "app/commands/commands.h"
 
@@ -15,7 +14,7 @@ namespace velloran::app {
 namespace {
 
 using Immediate = Reply (*)(const Call&);
-using Task = asio::awaitable<void> (*)(AppState&, Call);
+using Task = detail::TaskCommand;
 
 struct Command {
   std::string_view name;
@@ -109,8 +108,16 @@ bool dispatch_command(AppContext& context, Call& call) {
     call.respond(std::move(reply));
     return true;
   }
-  asio::co_spawn(context.pool, run_task(command->task, context.state, std::move(call)), asio::detached);
+  detail::spawn_task(context, command->task, std::move(call));
   return true;
 }
+
+namespace detail {
+
+void spawn_task(AppContext& context, TaskCommand command, Call call) {
+  asio::co_spawn(context.pool, run_task(command, context.state, std::move(call)), asio::detached);
+}
+
+}  // namespace detail
 
 }  // namespace velloran::app

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <asio/awaitable.hpp>
+#include <asio/thread_pool.hpp>
 #include <string>
 #include <string_view>
-
-#include <asio/thread_pool.hpp>
 
 #include "app/app_state.h"
 #include "app/call.h"
@@ -25,5 +25,16 @@ struct AppContext {
 
 // The transport's text for an unhandled name.
 [[nodiscard]] std::string command_not_found_text(std::string_view name);
+
+namespace detail {
+
+using TaskCommand = asio::awaitable<void> (*)(AppState&, Call);
+
+// Runs a task command detached on the pool behind the last fence: an
+// exception that leaves the command becomes its failure reply, unless it had
+// already answered, and the call is answered at most once either way.
+void spawn_task(AppContext& context, TaskCommand command, Call call);
+
+}  // namespace detail
 
 }  // namespace velloran::app

@@ -21,37 +21,8 @@ struct CipherContext {
 };
 
 namespace {
-
-using RunningContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-// EVP lengths are int; larger messages go through in pieces.
-constexpr std::size_t kPiece = std::size_t{1} << 30;
-
-RunningContext start(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce, int encrypt) {
-  RunningContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_CIPHER_CTX_copy(ctx.get(), cipher.keyed) != 1 ||
-      EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, nonce.data(), encrypt) != 1) {
-    ctx.reset();
-  }
-  return ctx;
-}
-
-bool run(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> in, std::uint8_t* out) {
-  while (!in.empty()) {
-    const std::size_t piece = std::min(in.size(), kPiece);
-    int written = 0;
-    if (EVP_CipherUpdate(ctx, out, &written, in.data(), static_cast<int>(piece)) != 1 ||
-        (out != nullptr && static_cast<std::size_t>(written) != piece)) {
-      return false;
-    }
-    in = in.subspan(piece);
-    if (out != nullptr) {
-      out += piece;
-    }
-  }
-  return true;
-}
-
+// EVP lengths are int; larger pieces go through in parts.
+constexpr std::size_t kPart = std::size_t{1} << 30;
 }  // namespace
 
 std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key) {
@@ -69,36 +40,72 @@ std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::ui
   return std::make_shared<const CipherContext>(ctx);
 }
 
+// Frees the copy, wiping the key schedule it held.
+void GcmStream::Free::operator()(evp_cipher_ctx_st* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+
+std::optional<GcmStream> GcmStream::start(const CipherContext& cipher,
+                                          std::span<const std::uint8_t, kNonceLength> nonce, bool encrypt) {
+  GcmStream stream(EVP_CIPHER_CTX_new());
+  if (!stream.ctx_ || EVP_CIPHER_CTX_copy(stream.ctx_.get(), cipher.keyed) != 1 ||
+      EVP_CipherInit_ex(stream.ctx_.get(), nullptr, nullptr, nullptr, nonce.data(), encrypt ? 1 : 0) != 1) {
+    return std::nullopt;
+  }
+  return stream;
+}
+
+bool GcmStream::add_aad(std::span<const std::uint8_t> aad) { return update(aad, nullptr); }
+
+bool GcmStream::update(std::span<const std::uint8_t> in, std::uint8_t* out) {
+  if (out != nullptr) {
+    length_ += in.size();
+    if (length_ > kMaxMessageLength) {
+      return false;
+    }
+  }
+  while (!in.empty()) {
+    const std::size_t part = std::min(in.size(), kPart);
+    int written = 0;
+    if (EVP_CipherUpdate(ctx_.get(), out, &written, in.data(), static_cast<int>(part)) != 1 ||
+        (out != nullptr && static_cast<std::size_t>(written) != part)) {
+      return false;
+    }
+    in = in.subspan(part);
+    if (out != nullptr) {
+      out += part;
+    }
+  }
+  return true;
+}
+
+bool GcmStream::finish_seal(std::span<std::uint8_t, kTagLength> tag) {
+  std::uint8_t tail[16];
+  int tail_length = 0;
+  return EVP_EncryptFinal_ex(ctx_.get(), tail, &tail_length) == 1 && tail_length == 0 &&
+         EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLength), tag.data()) == 1;
+}
+
+bool GcmStream::finish_open(std::span<const std::uint8_t, kTagLength> tag) {
+  std::uint8_t tail[16];
+  int tail_length = 0;
+  // The final step compares the tags with CRYPTO_memcmp, in constant time.
+  return EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLength),
+                             const_cast<std::uint8_t*>(tag.data())) == 1 &&
+         EVP_DecryptFinal_ex(ctx_.get(), tail, &tail_length) == 1 && tail_length == 0;
+}
+
 bool gcm_seal(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
               std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
               std::uint8_t* ciphertext, std::span<std::uint8_t, kTagLength> tag) {
-  if (plaintext.size() > kMaxMessageLength) {
-    return false;
-  }
-  const RunningContext ctx = start(cipher, nonce, 1);
-  std::uint8_t tail[16];
-  int tail_length = 0;
-  return ctx && run(ctx.get(), aad, nullptr) && run(ctx.get(), plaintext, ciphertext) &&
-         EVP_EncryptFinal_ex(ctx.get(), tail, &tail_length) == 1 && tail_length == 0 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLength), tag.data()) == 1;
+  auto stream = GcmStream::start(cipher, nonce, true);
+  return stream && stream->add_aad(aad) && stream->update(plaintext, ciphertext) && stream->finish_seal(tag);
 }
 
 bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
               std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
               std::span<const std::uint8_t, kTagLength> tag, std::uint8_t* plaintext) {
-  if (ciphertext.size() > kMaxMessageLength) {
-    return false;
-  }
-  const RunningContext ctx = start(cipher, nonce, 0);
-  std::uint8_t tail[16];
-  int tail_length = 0;
-  // The final step compares the tags with CRYPTO_memcmp, in constant time.
+  auto stream = GcmStream::start(cipher, nonce, false);
   const bool authentic =
-      ctx &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagLength),
-                          const_cast<std::uint8_t*>(tag.data())) == 1 &&
-      run(ctx.get(), aad, nullptr) && run(ctx.get(), ciphertext, plaintext) &&
-      EVP_DecryptFinal_ex(ctx.get(), tail, &tail_length) == 1 && tail_length == 0;
+      stream && stream->add_aad(aad) && stream->update(ciphertext, plaintext) && stream->finish_open(tag);
   if (!authentic && !ciphertext.empty()) {
     OPENSSL_cleanse(plaintext, ciphertext.size());
   }
@@ -111,8 +118,9 @@ std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(std::span<const std::ui
                                                          std::span<const std::uint8_t> plaintext) {
   const auto cipher = make_cipher_context(key);
   std::vector<std::uint8_t> sealed(plaintext.size() + kTagLength);
-  if (!cipher || !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
-                           std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
+  if (!cipher ||
+      !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
+                std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
     return std::nullopt;
   }
   return sealed;

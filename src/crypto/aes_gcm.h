@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+struct evp_cipher_ctx_st;
+
 // AES-256-GCM (NIST SP 800-38D) with a 96-bit nonce and a full 16-byte tag,
 // on OpenSSL's EVP interface (processor AES and carry-less multiply where the
 // processor has them).
@@ -24,6 +26,33 @@ struct CipherContext;
 
 // Null only if the library cannot allocate.
 [[nodiscard]] std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key);
+
+// One message being sealed or opened, on its own copy of the keyed context.
+// Pieces go through `update` in order; the output of each is as long as its
+// input.
+class GcmStream {
+ public:
+  [[nodiscard]] static std::optional<GcmStream> start(const CipherContext& cipher,
+                                                      std::span<const std::uint8_t, kNonceLength> nonce,
+                                                      bool encrypt);
+  GcmStream(GcmStream&&) noexcept = default;
+  GcmStream& operator=(GcmStream&&) noexcept = default;
+
+  [[nodiscard]] bool add_aad(std::span<const std::uint8_t> aad);
+  [[nodiscard]] bool update(std::span<const std::uint8_t> in, std::uint8_t* out);
+  // Sealing: the tag of everything passed through.
+  [[nodiscard]] bool finish_seal(std::span<std::uint8_t, kTagLength> tag);
+  // Opening: whether the tag matches, compared in constant time.
+  [[nodiscard]] bool finish_open(std::span<const std::uint8_t, kTagLength> tag);
+
+ private:
+  struct Free {
+    void operator()(evp_cipher_ctx_st* ctx) const;
+  };
+  explicit GcmStream(evp_cipher_ctx_st* ctx) : ctx_(ctx) {}
+  std::unique_ptr<evp_cipher_ctx_st, Free> ctx_;
+  std::uint64_t length_ = 0;
+};
 
 // Encrypts `plaintext` into `ciphertext` (same length) and writes the tag.
 [[nodiscard]] bool gcm_seal(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,

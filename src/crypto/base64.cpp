@@ -4,9 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// VELLORAN_BASE64_PORTABLE builds the portable path alone, to test it on x86.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELLORAN_BASE64_PORTABLE)
 #include <immintrin.h>
-#define VELLORAN_BASE64_SSSE3 1
+#define VELLORAN_BASE64_X86_SIMD 1
 #endif
 
 // Envelopes carry whole documents (a 10 MiB file is ~14 MB of Base64) and the
@@ -14,10 +15,11 @@
 // The portable path is table-driven: the encoder turns 12 bits into two
 // characters with one lookup; the decoder turns four characters into 24 bits
 // with four lookups whose invalid marker survives the OR, so one test per
-// group of four catches any bad symbol. On x86 processors with SSSE3 the bulk
-// of the text goes 16 characters at a time through byte shuffles; the decoder
-// leaves a block with a bad symbol to the portable path, which names it, so
-// both paths give the same results and the same errors.
+// group of four catches any bad symbol. On x86 processors with SSSE3 (and
+// AVX2, for encoding) the bulk of the text goes 16 or 32 characters at a time
+// through byte shuffles; the decoder leaves a block with a bad symbol to the
+// portable path, which names it, so all paths give the same results and the
+// same errors.
 namespace velloran::crypto {
 
 namespace {
@@ -64,10 +66,17 @@ std::string symbol_error(const char* what, unsigned char symbol, std::size_t off
   return std::string(what) + std::to_string(symbol) + ", offset " + std::to_string(offset) + ".";
 }
 
-#ifdef VELLORAN_BASE64_SSSE3
+#ifdef VELLORAN_BASE64_X86_SIMD
 
+// The feature test may run before the library's own start-up code has
+// filled in the processor model, so it fills it in itself.
 bool has_ssse3() {
-  static const bool supported = __builtin_cpu_supports("ssse3");
+  static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+  return supported;
+}
+
+bool has_avx2() {
+  static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return supported;
 }
 
@@ -133,16 +142,43 @@ __attribute__((target("ssse3"))) std::size_t encode_ssse3(const std::uint8_t* in
     // Each 32-bit lane holds one group of three bytes; two multiplications
     // move its four 6-bit fields into four bytes.
     const __m128i group = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), spread);
-    const __m128i first_third = _mm_mulhi_epu16(_mm_and_si128(group, _mm_set1_epi32(0x0FC0FC00)),
-                                                _mm_set1_epi32(0x04000040));
-    const __m128i second_fourth = _mm_mullo_epi16(_mm_and_si128(group, _mm_set1_epi32(0x003F03F0)),
-                                                  _mm_set1_epi32(0x01000010));
+    const __m128i first_third =
+        _mm_mulhi_epu16(_mm_and_si128(group, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+    const __m128i second_fourth =
+        _mm_mullo_epi16(_mm_and_si128(group, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
     const __m128i values = _mm_or_si128(first_third, second_fourth);
     // 0..25 -> 13, 26..51 -> 0, 52..63 -> 1..12: the index of its shift.
     __m128i reduced = _mm_subs_epu8(values, _mm_set1_epi8(51));
-    reduced = _mm_or_si128(reduced, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    reduced =
+        _mm_or_si128(reduced, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
     const __m128i symbols = _mm_add_epi8(values, _mm_shuffle_epi8(shifts, reduced));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), symbols);
+  }
+  return i;
+}
+
+// The same in both 128-bit halves: 24 bytes per step while 28 can be read.
+__attribute__((target("avx2"))) std::size_t encode_avx2(const std::uint8_t* in, std::size_t n, char* out) {
+  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m256i shifts =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEncodeShifts.data())));
+  std::size_t i = 0;
+  for (; i + 28 <= n; i += 24, out += 32) {
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), 1);
+    const __m256i group = _mm256_shuffle_epi8(both, spread);
+    const __m256i first_third = _mm256_mulhi_epu16(_mm256_and_si256(group, _mm256_set1_epi32(0x0FC0FC00)),
+                                                   _mm256_set1_epi32(0x04000040));
+    const __m256i second_fourth = _mm256_mullo_epi16(_mm256_and_si256(group, _mm256_set1_epi32(0x003F03F0)),
+                                                     _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(first_third, second_fourth);
+    __m256i reduced = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+    reduced = _mm256_or_si256(
+        reduced, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13)));
+    const __m256i symbols = _mm256_add_epi8(values, _mm256_shuffle_epi8(shifts, reduced));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), symbols);
   }
   return i;
 }
@@ -151,7 +187,7 @@ __attribute__((target("ssse3"))) std::size_t encode_ssse3(const std::uint8_t* in
 // 16-byte store; stops before the first block with an invalid symbol.
 // Returns the symbols done.
 __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* in, std::size_t symbols,
-                                                         std::uint8_t* out, std::size_t out_room) {
+                                                          std::uint8_t* out, std::size_t out_room) {
   const __m128i class_of_high = load_table(kClassOfHigh);
   const __m128i invalid_classes_of_low = load_table(kInvalidClassesOfLow);
   const __m128i offsets = load_table(kOffsets);
@@ -162,8 +198,8 @@ __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* i
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i high = _mm_and_si128(_mm_srli_epi32(text, 4), low_nibble);
     const __m128i low = _mm_and_si128(text, low_nibble);
-    const __m128i invalid = _mm_and_si128(_mm_shuffle_epi8(class_of_high, high),
-                                          _mm_shuffle_epi8(invalid_classes_of_low, low));
+    const __m128i invalid =
+        _mm_and_si128(_mm_shuffle_epi8(class_of_high, high), _mm_shuffle_epi8(invalid_classes_of_low, low));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(invalid, _mm_setzero_si128())) != 0xFFFF) break;
     const __m128i is_slash = _mm_cmpeq_epi8(text, _mm_set1_epi8('/'));
     const __m128i values = _mm_add_epi8(text, _mm_shuffle_epi8(offsets, _mm_add_epi8(high, is_slash)));
@@ -181,16 +217,23 @@ __attribute__((target("ssse3"))) std::size_t decode_ssse3(const unsigned char* i
 }  // namespace
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string text(detail::base64_encoded_length(bytes.size()), '\0');
+  detail::base64_encode_to(bytes, text.data());
+  return text;
+}
+
+void detail::base64_encode_to(std::span<const std::uint8_t> bytes, char* out) {
   const std::size_t n = bytes.size();
-  std::string text((n + 2) / 3 * 4, '\0');
   const std::uint8_t* in = bytes.data();
-  char* out = text.data();
   std::size_t i = 0;
-#ifdef VELLORAN_BASE64_SSSE3
-  if (has_ssse3()) {
-    i = encode_ssse3(in, n, out);
-    out += i / 3 * 4;
+#ifdef VELLORAN_BASE64_X86_SIMD
+  if (has_avx2()) {
+    i = encode_avx2(in, n, out);
   }
+  if (has_ssse3()) {
+    i += encode_ssse3(in + i, n - i, out + i / 3 * 4);
+  }
+  out += i / 3 * 4;
 #endif
   // Six bytes per step from one 8-byte load; the two bytes read past them are
   // still inside the input.
@@ -213,7 +256,6 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     out[2] = rest == 2 ? kAlphabet[(x >> 6) & 63] : '=';
     out[3] = '=';
   }
-  return text;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text) {
@@ -229,7 +271,7 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
   std::vector<std::uint8_t> bytes(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));
   std::uint8_t* out = bytes.data();
   std::size_t g = 0;
-#ifdef VELLORAN_BASE64_SSSE3
+#ifdef VELLORAN_BASE64_X86_SIMD
   if (has_ssse3()) {
     g = decode_ssse3(in, groups * 4, out, bytes.size()) / 4;
     in += g * 4;

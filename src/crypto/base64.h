@@ -27,4 +27,13 @@ namespace velloran::crypto {
 //     carries non-zero bits that encode no byte.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text);
 
+namespace detail {
+// The length of the encoding of n bytes.
+[[nodiscard]] constexpr std::size_t base64_encoded_length(std::size_t n) { return (n + 2) / 3 * 4; }
+// Writes the encoding of the bytes to `out` (base64_encoded_length of them).
+// Encodings of pieces whose lengths are multiples of 3 join into the encoding
+// of the whole.
+void base64_encode_to(std::span<const std::uint8_t> bytes, char* out);
+}  // namespace detail
+
 }  // namespace velloran::crypto

@@ -14,7 +14,9 @@ class CryptoError {
   static CryptoError encryption(std::string detail) { return {Kind::Encryption, std::move(detail)}; }
   static CryptoError decryption(std::string detail) { return {Kind::Decryption, std::move(detail)}; }
   static CryptoError hash_generation(std::string detail) { return {Kind::HashGeneration, std::move(detail)}; }
-  static CryptoError hash_verification(std::string detail) { return {Kind::HashVerification, std::move(detail)}; }
+  static CryptoError hash_verification(std::string detail) {
+    return {Kind::HashVerification, std::move(detail)};
+  }
   static CryptoError invalid_key_length() { return {Kind::InvalidKeyLength, {}}; }
 
   [[nodiscard]] Kind kind() const { return kind_; }

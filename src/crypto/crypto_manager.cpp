@@ -28,18 +28,37 @@ std::expected<CryptoManager, CryptoError> CryptoManager::create(std::string_view
 
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
     std::span<const std::uint8_t> plaintext) const {
-  if (plaintext.size() > detail::kMaxMessageLength) {
+  const std::size_t n = plaintext.size();
+  if (n > detail::kMaxMessageLength) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }
   std::array<std::uint8_t, detail::kNonceLength> nonce;
   random_bytes(nonce);
-  const std::size_t n = plaintext.size();
-  std::vector<std::uint8_t> sealed(n + detail::kTagLength);
-  if (!detail::gcm_seal(*cipher_, nonce, {}, plaintext, sealed.data(),
-                        std::span<std::uint8_t, detail::kTagLength>(sealed.data() + n, detail::kTagLength))) {
+  auto stream = detail::GcmStream::start(*cipher_, nonce, true);
+  if (!stream) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }
-  return records::EncryptedData{.data = base64_encode(sealed), .nonce = base64_encode(nonce)};
+  // The ciphertext goes to Base64 a piece at a time while the piece is still
+  // in cache, never as a whole second copy of the payload. Pieces are a
+  // multiple of 3 bytes, so their encodings join into that of the whole.
+  constexpr std::size_t kPiece = 12 * 1024;
+  std::array<std::uint8_t, kPiece + detail::kTagLength> piece;
+  std::string data(detail::base64_encoded_length(n + detail::kTagLength), '\0');
+  char* out = data.data();
+  bool sealed = true;
+  std::size_t done = 0;
+  for (; n - done > kPiece && sealed; done += kPiece, out += detail::base64_encoded_length(kPiece)) {
+    sealed = stream->update(plaintext.subspan(done, kPiece), piece.data());
+    detail::base64_encode_to(std::span(piece).first(kPiece), out);
+  }
+  const std::size_t rest = n - done;
+  sealed = sealed && stream->update(plaintext.subspan(done), piece.data()) &&
+           stream->finish_seal(std::span(piece).subspan(rest).first<detail::kTagLength>());
+  detail::base64_encode_to(std::span(piece).first(rest + detail::kTagLength), out);
+  if (!sealed) {
+    return std::unexpected(CryptoError::encryption(kCipherFailureText));
+  }
+  return records::EncryptedData{.data = std::move(data), .nonce = base64_encode(nonce)};
 }
 
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(std::string_view plaintext) const {

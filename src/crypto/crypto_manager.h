@@ -20,14 +20,22 @@ struct CipherContext;
 // password nor the raw key. encrypt/decrypt may run on any thread at once.
 class CryptoManager {
  public:
-  // CryptoManager::new: derives the key and builds the cipher.
+  // CryptoManager::new: derives the key and builds the cipher. Fails only if
+  // the cipher library cannot allocate.
   [[nodiscard]] static std::expected<CryptoManager, CryptoError> create(std::string_view password);
 
-  // Seals the bytes with a fresh 12-byte random nonce.
-  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::span<const std::uint8_t> plaintext) const;
+  // Seals the bytes with a fresh 12-byte random nonce, no associated data and
+  // a 16-byte tag after the ciphertext. Fails, with the cipher's failure
+  // text, only for a plaintext beyond GCM's limit of 2^36 - 32 bytes.
+  [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(
+      std::span<const std::uint8_t> plaintext) const;
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::string_view plaintext) const;
 
-  // Opens the envelope into UTF-8 text.
+  // Opens the envelope into UTF-8 text. Every failure is a Decryption error,
+  // checked in this order: the nonce's Base64 text, the data's Base64 text
+  // (the decoder's words), a nonce that is not 12 bytes ("invalid nonce
+  // length"), data shorter than a tag or a tag that does not match (the
+  // cipher's failure text), a plaintext that is not UTF-8 (the check's words).
   [[nodiscard]] std::expected<std::string, CryptoError> decrypt(const records::EncryptedData& envelope) const;
 
  private:

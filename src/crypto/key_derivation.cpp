@@ -38,22 +38,27 @@ DerivedKey derive_key(std::string_view password) {
 
 namespace detail {
 
+std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+    std::fputs("velloran: SHA-256 failed\n", stderr);
+    std::abort();
+  }
+  return digest;
+}
+
 void pbkdf2_hmac_sha256(std::string_view password, std::string_view salt, int iterations,
                         std::span<std::uint8_t> out) {
   // The library takes lengths as int. HMAC replaces a key longer than its
   // block by the key's SHA-256 digest, so hashing first gives the same key.
-  std::array<unsigned char, 32> digest{};
+  std::array<std::uint8_t, 32> digest{};
   if (password.size() > static_cast<std::size_t>(INT_MAX)) {
-    if (EVP_Digest(password.data(), password.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
-      std::fputs("velloran: SHA-256 failed\n", stderr);
-      std::abort();
-    }
+    digest = sha256({reinterpret_cast<const std::uint8_t*>(password.data()), password.size()});
     password = {reinterpret_cast<const char*>(digest.data()), digest.size()};
   }
-  const int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                   reinterpret_cast<const unsigned char*>(salt.data()),
-                                   static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                   static_cast<int>(out.size()), out.data());
+  const int ok = PKCS5_PBKDF2_HMAC(
+      password.data(), static_cast<int>(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+      static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()), out.data());
   OPENSSL_cleanse(digest.data(), digest.size());
   if (ok != 1) {
     std::fputs("velloran: PBKDF2-HMAC-SHA256 failed\n", stderr);

@@ -35,6 +35,9 @@ class DerivedKey {
 [[nodiscard]] DerivedKey derive_key(std::string_view password);
 
 namespace detail {
+// SHA-256 (FIPS 180-4). Aborts the process if the library cannot run it.
+[[nodiscard]] std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
+
 // PBKDF2 (RFC 8018) with HMAC-SHA256, any salt, count and output length.
 // Aborts the process if the library cannot run it (out of memory): a key must
 // never silently be something else.

@@ -16,7 +16,8 @@ constexpr std::size_t kLettersAndDigits = 62;
 }  // namespace
 
 std::string generate_password(std::uint64_t length, bool include_symbols) {
-  const std::string_view set = kCharacters.substr(0, include_symbols ? kCharacters.size() : kLettersAndDigits);
+  const std::string_view set =
+      kCharacters.substr(0, include_symbols ? kCharacters.size() : kLettersAndDigits);
   std::string password;
   password.reserve(length);
   for (std::uint64_t i = 0; i < length; ++i) {

@@ -1,11 +1,6 @@
 #include "crypto/password_verifier.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "crypto/base64.h"
 #include "crypto/key_derivation.h"
@@ -16,14 +11,7 @@ namespace {
 
 constexpr std::size_t kVerifierLength = 44;
 
-std::string digest_form(const DerivedKey& key) {
-  std::array<std::uint8_t, 32> digest{};
-  if (EVP_Digest(key.bytes().data(), key.bytes().size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
-    std::fputs("velloran: SHA-256 failed\n", stderr);
-    std::abort();
-  }
-  return base64_encode(digest);
-}
+std::string digest_form(const DerivedKey& key) { return base64_encode(detail::sha256(key.bytes())); }
 
 bool equal_in_constant_time(std::string_view stored, const std::string& form) {
   return CRYPTO_memcmp(stored.data(), form.data(), kVerifierLength) == 0;
@@ -42,7 +30,9 @@ VerifierMatch verify_password(std::string_view password, std::string_view stored
   if (stored.size() == kVerifierLength) {
     const bool is_current = equal_in_constant_time(stored, current);
     const bool is_old = equal_in_constant_time(stored, old);
-    match = is_current ? VerifierMatch::CurrentForm : is_old ? VerifierMatch::OldForm : VerifierMatch::NoMatch;
+    match = is_current ? VerifierMatch::CurrentForm
+            : is_old   ? VerifierMatch::OldForm
+                       : VerifierMatch::NoMatch;
   }
   OPENSSL_cleanse(old.data(), old.size());
   return match;

@@ -60,17 +60,24 @@ struct PoolState {
     return now - c.idle_since >= options.idle_timeout || now - c.opened_at >= options.max_lifetime;
   }
 
-  // Takes the idle connections that are due for closing; the caller closes
-  // them outside the lock.
-  std::vector<sqlite3*> take_expired(Clock::time_point now) {
+  // Closes the idle connections that are due, outside the lock (closing
+  // may touch the disk). True when it closed any: the state may have
+  // changed meanwhile, so the caller looks again.
+  bool close_expired(std::unique_lock<std::mutex>& lock) {
+    const auto now = Clock::now();
     std::vector<sqlite3*> due;
     std::erase_if(idle, [&](const IdleConnection& c) {
       if (!expired(c, now)) return false;
       due.push_back(c.handle);
       return true;
     });
+    if (due.empty()) return false;
     open_count -= due.size();
-    return due;
+    lock.unlock();
+    close_all(due);
+    changed.notify_all();
+    lock.lock();
+    return true;
   }
 
   [[nodiscard]] std::optional<Clock::time_point> next_expiry() const {
@@ -91,15 +98,7 @@ struct PoolState {
     const auto deadline = Clock::now() + options.acquire_timeout;
     for (;;) {
       if (closed) return std::unexpected(std::string("the connection pool is closed"));
-      const auto now = Clock::now();
-      auto due = take_expired(now);
-      if (!due.empty()) {
-        lock.unlock();
-        close_all(due);
-        changed.notify_all();
-        lock.lock();
-        continue;
-      }
+      if (close_expired(lock)) continue;
       if (!idle.empty()) {
         IdleConnection c = idle.back();
         idle.pop_back();
@@ -156,14 +155,7 @@ struct PoolState {
   void reap_until_closed() {
     std::unique_lock lock(mutex);
     while (!closed) {
-      auto due = take_expired(Clock::now());
-      if (!due.empty()) {
-        lock.unlock();
-        close_all(due);
-        changed.notify_all();
-        lock.lock();
-        continue;
-      }
+      if (close_expired(lock)) continue;
       if (auto next = next_expiry()) {
         changed.wait_until(lock, *next);
       } else {
@@ -174,7 +166,9 @@ struct PoolState {
 };
 
 PooledConnection::PooledConnection(PooledConnection&& other) noexcept
-    : pool_(std::move(other.pool_)), handle_(std::exchange(other.handle_, nullptr)), opened_at_(other.opened_at_) {}
+    : pool_(std::move(other.pool_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      opened_at_(other.opened_at_) {}
 
 PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
   if (this != &other) {
@@ -199,7 +193,8 @@ std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open
   return open(std::move(path), Options{});
 }
 
-std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path, Options options) {
+std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path,
+                                                                                 Options options) {
   options.max_connections = std::max<std::size_t>(options.max_connections, 1);
   auto first = detail::open_handle(path);
   if (!first) return std::unexpected(std::move(first.error()));
@@ -221,10 +216,12 @@ ConnectionPool::~ConnectionPool() {
   if (reaper_.joinable()) reaper_.join();
 }
 
-std::expected<detail::PooledConnection, std::string> ConnectionPool::acquire() { return state_->acquire(state_); }
+std::expected<detail::PooledConnection, std::string> ConnectionPool::acquire() {
+  return state_->acquire(state_);
+}
 
 std::expected<StatementResult, std::string> ConnectionPool::execute(std::string_view sql,
-                                                                     std::span<const std::string> params) {
+                                                                    std::span<const std::string> params) {
   auto query = detail::prepare_pooled(*this, sql);
   if (!query) return std::unexpected(std::move(query.error()));
   for (std::size_t i = 0; i < params.size(); ++i) {

@@ -44,7 +44,8 @@ class PooledConnection {
 
  private:
   friend struct PoolState;
-  PooledConnection(std::shared_ptr<PoolState> pool, sqlite3* handle, std::chrono::steady_clock::time_point opened_at)
+  PooledConnection(std::shared_ptr<PoolState> pool, sqlite3* handle,
+                   std::chrono::steady_clock::time_point opened_at)
       : pool_(std::move(pool)), handle_(handle), opened_at_(opened_at) {}
   void give_back() noexcept;
 

@@ -27,7 +27,8 @@ std::expected<std::optional<std::string>, DatabaseError> read_verifier(Connectio
   return std::string(*value);
 }
 
-std::expected<void, DatabaseError> write_verifier(ConnectionPool& pool, std::string_view sql, std::string verifier) {
+std::expected<void, DatabaseError> write_verifier(ConnectionPool& pool, std::string_view sql,
+                                                  std::string verifier) {
   const std::string params[] = {std::move(verifier)};
   if (auto done = pool.execute(sql, params); !done) return query_error(std::move(done.error()));
   return {};
@@ -48,7 +49,8 @@ std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool, s
 
   auto manager = crypto::CryptoManager::create(password);
   if (!manager) {
-    return std::unexpected(DatabaseError::encryption(crypto::CryptoError::hash_verification("Invalid password")));
+    return std::unexpected(
+        DatabaseError::encryption(crypto::CryptoError::hash_verification("Invalid password")));
   }
   return manager->decrypt(*envelope).has_value();
 }
@@ -57,7 +59,8 @@ std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool, s
 
 std::expected<Database, DatabaseError> Database::open(std::string_view url) {
   if (!url.starts_with(kUrlScheme)) {
-    return std::unexpected(DatabaseError::connection("the address must be \"sqlite:\" followed by a file path"));
+    return std::unexpected(
+        DatabaseError::connection("the address must be \"sqlite:\" followed by a file path"));
   }
   auto pool = ConnectionPool::open(std::string(url.substr(kUrlScheme.size())));
   if (!pool) return std::unexpected(DatabaseError::connection(std::move(pool.error())));
@@ -100,7 +103,8 @@ std::expected<std::int64_t, DatabaseError> Database::count_items() const {
 std::expected<void, DatabaseError> Database::ensure_password_hash(std::string_view password) const {
   auto stored = read_verifier(*pool_);
   if (!stored) return std::unexpected(std::move(stored.error()));
-  if (!*stored) return write_verifier(*pool_, detail::sql::kInsertVerifier, crypto::password_verifier(password));
+  if (!*stored)
+    return write_verifier(*pool_, detail::sql::kInsertVerifier, crypto::password_verifier(password));
   if (crypto::verify_password(password, **stored) == crypto::VerifierMatch::OldForm) {
     return write_verifier(*pool_, detail::sql::kReplaceVerifier, crypto::password_verifier(password));
   }

@@ -53,11 +53,13 @@ class Database {
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> get_all_items() const;
   // `query` is matched unescaped inside "%...%" against the title and the
   // tags' JSON text, so "%" and "_" act as wildcards.
-  [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> search_items(std::string_view query) const;
+  [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> search_items(
+      std::string_view query) const;
   [[nodiscard]] std::expected<void, DatabaseError> delete_item(std::string_view id) const;
   // `total_storage_bytes` is the summed length of the stored envelopes.
   [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
-  [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item, PayloadKind kind) const;
+  [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item,
+                                                                   PayloadKind kind) const;
 
   // Database::pool: backup import runs its own insert on it.
   [[nodiscard]] ConnectionPool& pool() const { return *pool_; }

@@ -15,10 +15,14 @@ class DatabaseError {
  public:
   enum class Kind { Connection, Query, NotFound, Encryption };
 
-  static DatabaseError connection(std::string detail) { return {Kind::Connection, std::move(detail), std::nullopt}; }
+  static DatabaseError connection(std::string detail) {
+    return {Kind::Connection, std::move(detail), std::nullopt};
+  }
   static DatabaseError query(std::string detail) { return {Kind::Query, std::move(detail), std::nullopt}; }
   static DatabaseError not_found() { return {Kind::NotFound, {}, std::nullopt}; }
-  static DatabaseError encryption(crypto::CryptoError error) { return {Kind::Encryption, {}, std::move(error)}; }
+  static DatabaseError encryption(crypto::CryptoError error) {
+    return {Kind::Encryption, {}, std::move(error)};
+  }
 
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] const std::string& detail() const { return detail_; }

@@ -57,7 +57,8 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
 
 }  // namespace
 
-std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title, records::ItemType type,
+std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
+                                                                       records::ItemType type,
                                                                        const Payload& payload) const {
   if (!crypto) return no_manager(&crypto::CryptoError::encryption);
 
@@ -86,9 +87,11 @@ std::expected<records::VaultItem, DatabaseError> Database::create_item(std::stri
 
   auto query = detail::prepare_pooled(*pool_, detail::sql::kInsertItem);
   if (!query) return query_error(std::move(query.error()));
-  const std::string_view columns[] = {item.id, item.title, item_type_text, envelope_text, time_text, time_text, tags_text};
+  const std::string_view columns[] = {item.id,   item.title, item_type_text, envelope_text,
+                                      time_text, time_text,  tags_text};
   for (int i = 0; i < 7; ++i) {
-    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound) return query_error(std::move(bound.error()));
+    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
+      return query_error(std::move(bound.error()));
   }
   if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
   return item;
@@ -109,7 +112,8 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> Database::get_all_
   return collect_items(query->statement);
 }
 
-std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_items(std::string_view query_text) const {
+std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_items(
+    std::string_view query_text) const {
   std::string pattern;
   pattern.reserve(query_text.size() + 2);
   pattern.append("%").append(query_text).append("%");
@@ -117,7 +121,8 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_i
   auto query = detail::prepare_pooled(*pool_, detail::sql::kSearchItems);
   if (!query) return query_error(std::move(query.error()));
   for (int index : {1, 2}) {
-    if (auto bound = query->statement.bind_text(index, pattern); !bound) return query_error(std::move(bound.error()));
+    if (auto bound = query->statement.bind_text(index, pattern); !bound)
+      return query_error(std::move(bound.error()));
   }
   return collect_items(query->statement);
 }
@@ -134,8 +139,8 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
   auto connection = pool_->acquire();
   if (!connection) return query_error(std::move(connection.error()));
 
-  auto count = [&](std::string_view sql, std::string_view bare = {}, std::string_view quoted = {})
-      -> std::expected<std::int64_t, DatabaseError> {
+  auto count = [&](std::string_view sql, std::string_view bare = {},
+                   std::string_view quoted = {}) -> std::expected<std::int64_t, DatabaseError> {
     auto statement = detail::Statement::prepare(connection->handle(), sql);
     if (!statement) return query_error(std::move(statement.error()));
     if (!bare.empty()) {
@@ -157,9 +162,10 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
     std::string_view quoted;
     std::int64_t records::VaultStats::*field;
   };
-  for (const TypeCount& type : {TypeCount{"Note", "\"Note\"", &records::VaultStats::notes_count},
-                                TypeCount{"Password", "\"Password\"", &records::VaultStats::passwords_count},
-                                TypeCount{"Document", "\"Document\"", &records::VaultStats::documents_count}}) {
+  for (const TypeCount& type :
+       {TypeCount{"Note", "\"Note\"", &records::VaultStats::notes_count},
+        TypeCount{"Password", "\"Password\"", &records::VaultStats::passwords_count},
+        TypeCount{"Document", "\"Document\"", &records::VaultStats::documents_count}}) {
     auto n = count(detail::sql::kCountItemsOfType, type.bare, type.quoted);
     if (!n) return std::unexpected(std::move(n.error()));
     stats.*type.field = *n;
@@ -185,7 +191,8 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
   return stats;
 }
 
-std::expected<Payload, DatabaseError> Database::decrypt_item(const records::VaultItem& item, PayloadKind kind) const {
+std::expected<Payload, DatabaseError> Database::decrypt_item(const records::VaultItem& item,
+                                                             PayloadKind kind) const {
   if (!crypto) return no_manager(&crypto::CryptoError::decryption);
 
   auto plaintext = crypto->decrypt(item.encrypted_data);

@@ -17,7 +17,9 @@ enum Column { kId, kTitle, kItemType, kEncryptedData, kCreatedAt, kUpdatedAt, kT
 std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view text) {
   if (!text.empty() && text.front() == '"' && text.back() == '"') {
     auto parsed = records::parse_item_type_json(text);
-    if (!parsed) return std::unexpected(DatabaseError::query("Failed to parse item_type JSON: " + parsed.error().message));
+    if (!parsed)
+      return std::unexpected(
+          DatabaseError::query("Failed to parse item_type JSON: " + parsed.error().message));
     return *parsed;
   }
   if (text == "Note") return records::ItemType::Note;
@@ -26,11 +28,14 @@ std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view 
   return std::unexpected(DatabaseError::query("Unknown item_type: " + std::string(text)));
 }
 
-std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row, int column, const char* name) {
+std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row, int column,
+                                                           const char* name) {
   auto text = row.text(column);
   if (!text) return std::unexpected(DatabaseError::query(std::move(text.error())));
   auto parsed = records::parse_rfc3339(*text);
-  if (!parsed) return std::unexpected(DatabaseError::query(std::string("Failed to parse ") + name + ": " + parsed.error()));
+  if (!parsed)
+    return std::unexpected(
+        DatabaseError::query(std::string("Failed to parse ") + name + ": " + parsed.error()));
   return *parsed;
 }
 
@@ -49,7 +54,8 @@ std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& r
 
   auto envelope = records::parse_encrypted_data_json(*envelope_text);
   if (!envelope) {
-    return std::unexpected(DatabaseError::query("Failed to parse encrypted_data: " + envelope.error().message));
+    return std::unexpected(
+        DatabaseError::query("Failed to parse encrypted_data: " + envelope.error().message));
   }
 
   auto created_at = read_time(row, kCreatedAt, "created_at");

@@ -25,16 +25,19 @@ inline constexpr std::string_view kCreateMetadataTable =
     "            )\n"
     "            ";
 
-inline constexpr std::string_view kReadVerifier = "SELECT value FROM vault_metadata WHERE key = 'password_hash'";
+inline constexpr std::string_view kReadVerifier =
+    "SELECT value FROM vault_metadata WHERE key = 'password_hash'";
 inline constexpr std::string_view kInsertVerifier =
     "INSERT INTO vault_metadata (key, value) VALUES ('password_hash', ?)";
-inline constexpr std::string_view kReplaceVerifier = "UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'";
+inline constexpr std::string_view kReplaceVerifier =
+    "UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'";
 
 inline constexpr std::string_view kCountItems = "SELECT COUNT(*) as count FROM vault_items";
 inline constexpr std::string_view kFirstEnvelope = "SELECT encrypted_data FROM vault_items LIMIT 1";
 
 inline constexpr std::string_view kInsertItem =
-    "\n            INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags)\n"
+    "\n            INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, "
+    "tags)\n"
     "            VALUES (?, ?, ?, ?, ?, ?, ?)\n"
     "            ";
 

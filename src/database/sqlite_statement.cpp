@@ -79,7 +79,8 @@ std::expected<std::string_view, std::string> Statement::text(int column) const {
 }
 
 std::expected<std::int64_t, std::string> Statement::int64(int column) const {
-  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return std::unexpected(wrong_type(column, "an INTEGER"));
+  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER)
+    return std::unexpected(wrong_type(column, "an INTEGER"));
   return sqlite3_column_int64(stmt_, column);
 }
 

@@ -52,7 +52,8 @@ struct PooledStatement {
   Statement statement;
 };
 
-[[nodiscard]] std::expected<PooledStatement, std::string> prepare_pooled(ConnectionPool& pool, std::string_view sql);
+[[nodiscard]] std::expected<PooledStatement, std::string> prepare_pooled(ConnectionPool& pool,
+                                                                         std::string_view sql);
 
 // Runs a statement expected to give one row and reads its first column as a
 // signed 64-bit integer.

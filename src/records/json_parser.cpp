@@ -141,6 +141,8 @@ bool JsonParser::parse_string(std::string& out) {
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
   for (;;) {
+    // One scan finds the whole clean run, which is then copied with a single
+    // allocation: a Base64 document is one run of about 14 MB.
     const char* stop = find_string_special(begin + pos_, end);
     out.append(begin + pos_, static_cast<std::size_t>(stop - (begin + pos_)));
     pos_ = static_cast<std::size_t>(stop - begin);
@@ -200,35 +202,14 @@ bool JsonParser::parse_escape(std::string& out) {
     return fail("EOF while parsing a string");
   }
   ++pos_;
-  switch (c) {
-    case '"':
-      out.push_back('"');
-      return true;
-    case '\\':
-      out.push_back('\\');
-      return true;
-    case '/':
-      out.push_back('/');
-      return true;
-    case 'b':
-      out.push_back('\b');
-      return true;
-    case 'f':
-      out.push_back('\f');
-      return true;
-    case 'n':
-      out.push_back('\n');
-      return true;
-    case 'r':
-      out.push_back('\r');
-      return true;
-    case 't':
-      out.push_back('\t');
-      return true;
-    case 'u':
-      break;
-    default:
-      return fail("invalid escape");
+  static constexpr std::string_view kEscaped = "\"\\/bfnrt";
+  static constexpr std::string_view kMeaning = "\"\\/\b\f\n\r\t";
+  if (const std::size_t at = kEscaped.find(static_cast<char>(c)); at != std::string_view::npos) {
+    out.push_back(kMeaning[at]);
+    return true;
+  }
+  if (c != 'u') {
+    return fail("invalid escape");
   }
   std::uint32_t cp = 0;
   if (!parse_hex4(cp)) {

@@ -275,7 +275,8 @@ std::expected<ItemType, ReaderError> parse_item_type_json(std::string_view text)
 std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text) {
   EncryptedData record;
   const std::array<detail::Field, 2> fields{{{"data", &record.data}, {"nonce", &record.nonce}}};
-  if (auto error = detail::read_record_text(text, fields, {"struct EncryptedData", "struct EncryptedData with 2 elements"})) {
+  if (auto error = detail::read_record_text(
+          text, fields, {"struct EncryptedData", "struct EncryptedData with 2 elements"})) {
     return std::unexpected(std::move(*error));
   }
   return record;
@@ -283,8 +284,10 @@ std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_
 
 std::expected<NoteData, ReaderError> parse_note_data_json(std::string_view text) {
   NoteData record;
-  const std::array<detail::Field, 2> fields{{{"content", &record.content}, {"is_markdown", &record.is_markdown}}};
-  if (auto error = detail::read_record_text(text, fields, {"struct NoteData", "struct NoteData with 2 elements"})) {
+  const std::array<detail::Field, 2> fields{
+      {{"content", &record.content}, {"is_markdown", &record.is_markdown}}};
+  if (auto error =
+          detail::read_record_text(text, fields, {"struct NoteData", "struct NoteData with 2 elements"})) {
     return std::unexpected(std::move(*error));
   }
   return record;
@@ -296,7 +299,8 @@ std::expected<PasswordData, ReaderError> parse_password_data_json(std::string_vi
                                              {"password", &record.password},
                                              {"website", &record.website},
                                              {"notes", &record.notes}}};
-  if (auto error = detail::read_record_text(text, fields, {"struct PasswordData", "struct PasswordData with 4 elements"})) {
+  if (auto error = detail::read_record_text(text, fields,
+                                            {"struct PasswordData", "struct PasswordData with 4 elements"})) {
     return std::unexpected(std::move(*error));
   }
   return record;
@@ -309,7 +313,8 @@ std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_vi
                                              {"file_size", &record.file_size},
                                              {"mime_type", &record.mime_type},
                                              {"notes", &record.notes}}};
-  if (auto error = detail::read_record_text(text, fields, {"struct DocumentData", "struct DocumentData with 5 elements"})) {
+  if (auto error = detail::read_record_text(text, fields,
+                                            {"struct DocumentData", "struct DocumentData with 5 elements"})) {
     return std::unexpected(std::move(*error));
   }
   return record;

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "records/records.h"
 
-// Readers of the records from JSON text. Each takes the whole text; errors end
-// with the line and column at which reading stopped. None throws.
+// Readers of the records from JSON text. Each takes the whole text, which must
+// hold exactly one value (white space around it allowed), and stops at the
+// first error; errors end with " at line L column C", the line counted from 1
+// and the column being that of the byte at which reading stopped: the wrong
+// byte itself for a syntax error, the last byte of a value of the wrong kind,
+// the closing '}' for a missing field, the last byte of the text at its end.
+// Strings must be valid UTF-8; nesting is limited to 128 levels. None throws.
 namespace velloran::records {
 
 [[nodiscard]] std::expected<ItemType, ReaderError> parse_item_type_json(std::string_view text);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "records/records.h"
 
@@ -18,7 +17,10 @@ namespace velloran::records {
 [[nodiscard]] nlohmann::json item_type_to_value(ItemType type);
 [[nodiscard]] nlohmann::json vault_stats_to_value(const VaultStats& stats);
 
-// Readers from a value (consumed); errors carry no position.
+// Readers from a value (consumed); errors carry no position. An object's
+// members are read in the value's (sorted) key order, then the first missing
+// field in field order is reported. Time stamps are read with
+// `parse_datetime_lenient`.
 [[nodiscard]] std::expected<std::vector<VaultItem>, ReaderError> vault_items_from_value(nlohmann::json value);
 [[nodiscard]] std::expected<VaultItem, ReaderError> vault_item_from_value(nlohmann::json value);
 [[nodiscard]] std::expected<EncryptedData, ReaderError> encrypted_data_from_value(nlohmann::json value);

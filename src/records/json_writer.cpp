@@ -1,5 +1,6 @@
 #include "records/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "records/json_scan.h"
@@ -23,6 +24,19 @@ void append_integer(std::string& out, Integer value) {
   out.append(buf, static_cast<std::size_t>(result.ptr - buf));
 }
 
+// "[", the elements separated by ",", "]".
+template <typename Element, typename Writer>
+void append_list(std::string& out, std::span<const Element> elements, Writer write) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i != 0) {
+      out.push_back(',');
+    }
+    write(out, elements[i]);
+  }
+  out.push_back(']');
+}
+
 void append_timestamp_string(std::string& out, const Timestamp& t) {
   out.push_back('"');
   append_timestamp(out, t, OffsetStyle::Z);
@@ -34,17 +48,24 @@ void append_timestamp_string(std::string& out, const Timestamp& t) {
 
 void write_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // Most texts (Base64 above all) need no escape at all: reserve once and copy
-  // the clean runs between escapes in bulk.
-  out.reserve(out.size() + text.size() + 2);
+  // Most texts (Base64 above all) need no escape at all: make room once, with
+  // some to spare for what follows the string, and copy the clean runs
+  // between escapes in bulk.
+  if (out.capacity() - out.size() < text.size() + 2) {
+    out.reserve(out.size() + text.size() + 64);
+  }
   out.push_back('"');
   const char* const end = text.data() + text.size();
   const char* p = text.data();
   while (p < end) {
-    const char* stop = detail::find_escape_needed(p, end);
+    // Scan a cache-sized piece and copy it while it is still in cache.
+    const char* const piece_end =
+        p + std::min<std::size_t>(static_cast<std::size_t>(end - p), detail::kScanPiece);
+    const char* stop = detail::find_escape_needed(p, piece_end);
     out.append(p, static_cast<std::size_t>(stop - p));
-    if (stop == end) {
-      break;
+    if (stop == piece_end) {
+      p = piece_end;
+      continue;
     }
     const auto c = static_cast<unsigned char>(*stop);
     switch (c) {
@@ -95,14 +116,7 @@ void write_encrypted_data_json(std::string& out, const EncryptedData& data) {
 }
 
 void write_tags_json(std::string& out, std::span<const std::string> tags) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    if (i != 0) {
-      out.push_back(',');
-    }
-    write_json_string(out, tags[i]);
-  }
-  out.push_back(']');
+  detail::append_list(out, tags, write_json_string);
 }
 
 void write_vault_item_json(std::string& out, const VaultItem& item) {
@@ -124,14 +138,7 @@ void write_vault_item_json(std::string& out, const VaultItem& item) {
 }
 
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i != 0) {
-      out.push_back(',');
-    }
-    write_vault_item_json(out, items[i]);
-  }
-  out.push_back(']');
+  detail::append_list(out, items, write_vault_item_json);
 }
 
 void write_note_data_json(std::string& out, const NoteData& note) {
@@ -153,6 +160,10 @@ void write_password_data_json(std::string& out, const PasswordData& password) {
 }
 
 void write_document_data_json(std::string& out, const DocumentData& document) {
+  // One allocation for the whole text: growing past a 14 MB file_data would
+  // copy it again.
+  out.reserve(out.size() + document.filename.size() + document.file_data.size() + document.mime_type.size() +
+              (document.notes ? document.notes->size() : 0) + 128);
   out.append("{\"filename\":");
   write_json_string(out, document.filename);
   out.append(",\"file_data\":");

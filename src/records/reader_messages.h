@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 // The message texts that the text readers and the value readers share.
 namespace velloran::records::detail {

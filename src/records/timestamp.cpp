@@ -68,8 +68,8 @@ std::expected<Timestamp, std::string> to_instant(const Fields& f) {
     return std::unexpected(std::string(kOutOfRange));
   }
   // A leap second (:60) folds into the first second of the next minute.
-  const std::int64_t local = days_from_civil(f.year, f.month, f.day) * kSecondsPerDay + f.hour * 3600 +
-                             f.minute * 60 + f.second;
+  const std::int64_t local =
+      days_from_civil(f.year, f.month, f.day) * kSecondsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
   const std::int64_t utc = local - f.offset_seconds;
   if (utc < kMinTimestampSeconds || utc > kMaxTimestampSeconds) {
     return std::unexpected(std::string(kOutOfRange));
@@ -186,6 +186,62 @@ std::unexpected<std::string> failure(std::string_view error) { return std::unexp
 
 bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 
+// The date, the separator and the time of day with its fraction: strictly
+// (fixed widths, nothing between the pieces) or leniently (one or two digits,
+// white space before each number and separator, a signed year).
+bool read_date_and_time(Cursor& in, bool lenient, Fields& f, std::string_view& error) {
+  std::int64_t v = 0;
+  const auto number = [&](std::size_t width, std::int64_t lo, std::int64_t hi) {
+    if (lenient) in.skip_unicode_space();
+    if (!in.digits(lenient ? 1 : width, width, v, error)) return false;
+    if (!in_range(v, lo, hi)) {
+      error = kOutOfRange;
+      return false;
+    }
+    return true;
+  };
+  const auto separator = [&](char c) {
+    if (lenient) in.skip_unicode_space();
+    if (in.accept(c)) return true;
+    error = in.missing();
+    return false;
+  };
+  const auto year = [&] {
+    if (lenient) {
+      in.skip_unicode_space();
+      if (in.peek() == '+' || in.peek() == '-') {
+        const bool negative = in.peek() == '-';
+        in.advance();
+        if (!in.digits(1, 32, v, error)) return false;
+        if ((negative && v != 0) || v > 9999) {
+          error = kOutOfRange;
+          return false;
+        }
+        return true;
+      }
+    }
+    return number(4, 0, 9999);
+  };
+
+  if (!year()) return false;
+  f.year = v;
+  if (!separator('-') || !number(2, 1, 12)) return false;
+  f.month = static_cast<unsigned>(v);
+  if (!separator('-') || !number(2, 1, 31)) return false;
+  f.day = static_cast<unsigned>(v);
+  if (!(in.accept('T') || in.accept('t') || in.accept(' '))) {
+    error = in.missing();
+    return false;
+  }
+  if (!number(2, 0, 23)) return false;
+  f.hour = static_cast<unsigned>(v);
+  if (!separator(':') || !number(2, 0, 59)) return false;
+  f.minute = static_cast<unsigned>(v);
+  if (!separator(':') || !number(2, 0, 60)) return false;
+  f.second = static_cast<unsigned>(v);
+  return in.fraction(f.nanos, error);
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -197,8 +253,8 @@ Timestamp now_utc() {
 }
 
 void append_timestamp(std::string& out, Timestamp t, OffsetStyle style) {
-  const std::int64_t days = (t.seconds >= 0 ? t.seconds : t.seconds - (detail::kSecondsPerDay - 1)) /
-                            detail::kSecondsPerDay;
+  const std::int64_t days =
+      (t.seconds >= 0 ? t.seconds : t.seconds - (detail::kSecondsPerDay - 1)) / detail::kSecondsPerDay;
   const std::int64_t of_day = t.seconds - days * detail::kSecondsPerDay;
   const detail::CivilDate date = detail::civil_from_days(days);
 
@@ -258,113 +314,36 @@ std::string format_timestamp(Timestamp t, OffsetStyle style) {
 }
 
 std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
-  using detail::failure;
-  using detail::in_range;
   detail::Cursor in(text);
   detail::Fields f;
   std::string_view error;
-  std::int64_t v = 0;
-
-  const auto separator = [&in](char c) { return in.accept(c) ? std::string_view{} : in.missing(); };
-  const auto field = [&](std::size_t n, std::int64_t lo, std::int64_t hi) -> bool {
-    if (!in.digits(n, n, v, error)) {
-      return false;
-    }
-    if (!in_range(v, lo, hi)) {
-      error = detail::kOutOfRange;
-      return false;
-    }
-    return true;
-  };
-
-  if (!field(4, 0, 9999)) return failure(error);
-  f.year = v;
-  if (auto e = separator('-'); !e.empty()) return failure(e);
-  if (!field(2, 1, 12)) return failure(error);
-  f.month = static_cast<unsigned>(v);
-  if (auto e = separator('-'); !e.empty()) return failure(e);
-  if (!field(2, 1, 31)) return failure(error);
-  f.day = static_cast<unsigned>(v);
-  if (!(in.accept('T') || in.accept('t') || in.accept(' '))) return failure(in.missing());
-  if (!field(2, 0, 23)) return failure(error);
-  f.hour = static_cast<unsigned>(v);
-  if (auto e = separator(':'); !e.empty()) return failure(e);
-  if (!field(2, 0, 59)) return failure(error);
-  f.minute = static_cast<unsigned>(v);
-  if (auto e = separator(':'); !e.empty()) return failure(e);
-  if (!field(2, 0, 60)) return failure(error);
-  f.second = static_cast<unsigned>(v);
-  if (!in.fraction(f.nanos, error)) return failure(error);
+  if (!detail::read_date_and_time(in, false, f, error)) return detail::failure(error);
 
   if (!(in.accept('Z') || in.accept('z'))) {
     const char sign = in.peek();
-    if (in.at_end()) return failure(detail::kTooShort);
-    if (sign != '+' && sign != '-') return failure(detail::kInvalid);
+    if (in.at_end()) return detail::failure(detail::kTooShort);
+    if (sign != '+' && sign != '-') return detail::failure(detail::kInvalid);
     in.advance();
-    if (!field(2, 0, 23)) return failure(error);
-    const std::int64_t hours = v;
-    if (auto e = separator(':'); !e.empty()) return failure(e);
-    if (!field(2, 0, 59)) return failure(error);
-    f.offset_seconds = (hours * 3600 + v * 60) * (sign == '-' ? -1 : 1);
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    if (!in.digits(2, 2, hours, error)) return detail::failure(error);
+    if (!in.accept(':')) return detail::failure(in.missing());
+    if (!in.digits(2, 2, minutes, error)) return detail::failure(error);
+    if (hours > 23 || minutes > 59) return detail::failure(detail::kOutOfRange);
+    f.offset_seconds = (hours * 3600 + minutes * 60) * (sign == '-' ? -1 : 1);
   }
-  if (!in.at_end()) return failure(detail::kTrailing);
+  if (!in.at_end()) return detail::failure(detail::kTrailing);
   return detail::to_instant(f);
 }
 
 std::expected<Timestamp, std::string> parse_datetime_lenient(std::string_view text) {
-  using detail::failure;
-  using detail::in_range;
   detail::Cursor in(text);
   detail::Fields f;
   std::string_view error;
-  std::int64_t v = 0;
-
-  const auto number = [&](std::size_t max_digits, std::int64_t lo, std::int64_t hi) -> bool {
-    in.skip_unicode_space();
-    if (!in.digits(1, max_digits, v, error)) {
-      return false;
-    }
-    if (!in_range(v, lo, hi)) {
-      error = detail::kOutOfRange;
-      return false;
-    }
-    return true;
-  };
-  const auto separator = [&in](char c) {
-    in.skip_unicode_space();
-    return in.accept(c) ? std::string_view{} : in.missing();
-  };
-
-  in.skip_unicode_space();
-  if (in.peek() == '+' || in.peek() == '-') {
-    const bool negative = in.peek() == '-';
-    in.advance();
-    if (!in.digits(1, 32, v, error)) return failure(error);
-    if (negative && v != 0) return failure(detail::kOutOfRange);
-    if (v > 9999) return failure(detail::kOutOfRange);
-  } else if (!number(4, 0, 9999)) {
-    return failure(error);
-  }
-  f.year = v;
-  if (auto e = separator('-'); !e.empty()) return failure(e);
-  if (!number(2, 1, 12)) return failure(error);
-  f.month = static_cast<unsigned>(v);
-  if (auto e = separator('-'); !e.empty()) return failure(e);
-  if (!number(2, 1, 31)) return failure(error);
-  f.day = static_cast<unsigned>(v);
-  if (!(in.accept('T') || in.accept('t') || in.accept(' '))) return failure(in.missing());
-  if (!number(2, 0, 23)) return failure(error);
-  f.hour = static_cast<unsigned>(v);
-  if (auto e = separator(':'); !e.empty()) return failure(e);
-  if (!number(2, 0, 59)) return failure(error);
-  f.minute = static_cast<unsigned>(v);
-  if (auto e = separator(':'); !e.empty()) return failure(e);
-  if (!number(2, 0, 60)) return failure(error);
-  f.second = static_cast<unsigned>(v);
-  if (!in.fraction(f.nanos, error)) return failure(error);
+  if (!detail::read_date_and_time(in, true, f, error)) return detail::failure(error);
   in.skip_unicode_space();
 
-  if (in.at_end()) return failure(detail::kTooShort);
+  if (in.at_end()) return detail::failure(detail::kTooShort);
   const std::string_view rest = in.rest();
   const auto is_utc = [](std::string_view s) {
     return s.size() >= 3 && (s[0] | 0x20) == 'u' && (s[1] | 0x20) == 't' && (s[2] | 0x20) == 'c';
@@ -383,19 +362,20 @@ std::expected<Timestamp, std::string> parse_datetime_lenient(std::string_view te
       in.advance(kMinusSign.size());
       sign = -1;
     } else {
-      return failure(detail::kInvalid);
+      return detail::failure(detail::kInvalid);
     }
-    if (!in.digits(2, 2, v, error)) return failure(error);
-    const std::int64_t hours = v;
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    if (!in.digits(2, 2, hours, error)) return detail::failure(error);
     if (!in.accept(':')) {
       in.accept(' ');
     }
-    if (!in.digits(2, 2, v, error)) return failure(error);
-    if (hours > 23 || v > 59) return failure(detail::kOutOfRange);
-    f.offset_seconds = sign * (hours * 3600 + v * 60);
+    if (!in.digits(2, 2, minutes, error)) return detail::failure(error);
+    if (hours > 23 || minutes > 59) return detail::failure(detail::kOutOfRange);
+    f.offset_seconds = sign * (hours * 3600 + minutes * 60);
   }
   in.skip_unicode_space();
-  if (!in.at_end()) return failure(detail::kTrailing);
+  if (!in.at_end()) return detail::failure(detail::kTrailing);
   return detail::to_instant(f);
 }
 

@@ -7,11 +7,11 @@
 
 #include "shell/assets.h"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
-
-#include <brotli/decode.h>
 
 #include "shell/text.h"
 
@@ -100,7 +100,8 @@ std::expected<Asset, std::string> resolve_asset(const AssetTable& table, std::st
       continue;
     }
     if (candidate.ends_with(".html")) {
-      std::string text = detail::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      std::string text =
+          detail::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
       bytes->assign(text.begin(), text.end());
     }
     std::string mime_type = content_type_for(requested, *bytes);
@@ -131,8 +132,8 @@ std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::
     }
     std::size_t available_out = output.size();
     std::uint8_t* next_out = output.data();
-    BrotliDecoderResult status =
-        BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    BrotliDecoderResult status = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
+                                                               &available_out, &next_out, nullptr);
     result.insert(result.end(), output.data(), next_out);
     switch (status) {
       case BROTLI_DECODER_RESULT_SUCCESS:

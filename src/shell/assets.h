@@ -63,10 +63,12 @@ struct Asset {
 [[nodiscard]] std::string content_type_for(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // Brotli stream decoding with fixed 4 KiB buffers; nothing on any error.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> decompress_brotli(std::span<const std::uint8_t> compressed);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> decompress_brotli(
+    std::span<const std::uint8_t> compressed);
 
 // Brotli compression at `quality` (0 to 11), for the build-time embedding
 // tool and for tests that build their own tables.
-[[nodiscard]] std::vector<std::uint8_t> compress_brotli(std::span<const std::uint8_t> bytes, int quality = 11);
+[[nodiscard]] std::vector<std::uint8_t> compress_brotli(std::span<const std::uint8_t> bytes,
+                                                        int quality = 11);
 
 }  // namespace velloran::shell

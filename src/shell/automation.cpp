@@ -39,8 +39,9 @@ bool automation_enabled() { return true; }
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   auto* offer = new Offer{view, std::string(config.package_name), std::string(config.version)};
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), offer,
-                        +[](gpointer data, GClosure*) { delete static_cast<Offer*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started), offer,
+      +[](gpointer data, GClosure*) { delete static_cast<Offer*>(data); }, GConnectFlags{});
 }
 
 #else

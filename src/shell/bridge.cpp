@@ -64,13 +64,15 @@ std::string failure_text(const app::Reply& reply) {
 
 app::Responder main_loop_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
   std::shared_ptr<PendingReply> pending(
-      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))}, release_on_main_loop);
+      new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))},
+      release_on_main_loop);
   return [pending](app::Reply answer) {
     if (pending->answered.exchange(true)) {
       return;  // a second answer would settle nothing
     }
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new Delivery{pending, std::move(answer)},
-                    +[](gpointer data) { delete static_cast<Delivery*>(data); });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, deliver, new Delivery{pending, std::move(answer)},
+        +[](gpointer data) { delete static_cast<Delivery*>(data); });
   };
 }
 

@@ -25,7 +25,9 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
   if (!state_) return std::unexpected("no application state is managed");
   if (!handler_) return std::unexpected("no command handler is installed");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
-  g_set_prgname(std::string(context.config.package_name).c_str());
+  // The desktop matches windows to io.velloran.vault.desktop by this name
+  // (the X11 class, the Wayland application id).
+  g_set_prgname(std::string(context.config.identifier).c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
 
   // The window's own operations come first, as the framework's core.
@@ -37,10 +39,11 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Context 
   for (const auto& plugin : application->plugins_) {
     if (!plugin.page_script.empty()) scripts.push_back(plugin.page_script);
   }
-  auto window = Window::create(application->context_, scripts,
-                               [app = application.get()](std::string name, nlohmann::json args, app::Responder respond) {
-                                 app->on_message(std::move(name), std::move(args), std::move(respond));
-                               });
+  auto window = Window::create(
+      application->context_, scripts,
+      [app = application.get()](std::string name, nlohmann::json args, app::Responder respond) {
+        app->on_message(std::move(name), std::move(args), std::move(respond));
+      });
   if (!window) return std::unexpected(window.error());
   application->window_ = std::move(*window);
   return application;
@@ -93,7 +96,8 @@ void Application::run_plugin(std::string_view name, const nlohmann::json& args, 
   const std::string_view operation = rest.substr(bar + 1);
   for (auto& plugin : plugins_) {
     if (plugin.name == group && window_) {
-      plugin.handle(*window_, operation, args.is_object() ? args : nlohmann::json::object(), std::move(respond));
+      plugin.handle(*window_, operation, args.is_object() ? args : nlohmann::json::object(),
+                    std::move(respond));
       return;
     }
   }

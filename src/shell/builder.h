@@ -5,13 +5,12 @@
 // it builds, which owns the window, the worker pool and the state and runs
 // the GTK main loop.
 
+#include <asio/thread_pool.hpp>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <asio/thread_pool.hpp>
 
 #include "app/dispatcher.h"
 #include "shell/context.h"

@@ -123,10 +123,14 @@ constexpr std::array kGranted{
 };
 
 constexpr std::array kImplemented{
-    "plugin:window|is_maximized"sv,  "plugin:window|minimize"sv,
-    "plugin:window|toggle_maximize"sv, "plugin:window|close"sv,
-    "plugin:window|start_dragging"sv, "plugin:window|internal_toggle_maximize"sv,
-    "plugin:dialog|open"sv,          "plugin:dialog|save"sv,
+    "plugin:window|is_maximized"sv,
+    "plugin:window|minimize"sv,
+    "plugin:window|toggle_maximize"sv,
+    "plugin:window|close"sv,
+    "plugin:window|start_dragging"sv,
+    "plugin:window|internal_toggle_maximize"sv,
+    "plugin:dialog|open"sv,
+    "plugin:dialog|save"sv,
     "plugin:opener|open_url"sv,
 };
 

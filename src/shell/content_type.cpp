@@ -46,15 +46,18 @@ constexpr std::array kSignatures{
     Signature{0, "fLaC"sv, "audio/flac"sv},
     Signature{4, "ftyp"sv, "video/mp4"sv},
     Signature{0, "\x1A\x45\xDF\xA3"sv, "video/webm"sv},
-    Signature{0, "\x00" "asm"sv, "application/wasm"sv},
+    Signature{0,
+              "\x00"
+              "asm"sv,
+              "application/wasm"sv},
     Signature{0, "<?xml"sv, "text/xml"sv},
 };
 
 // Tags that mark a document as HTML when they open it (after white space),
 // matched without regard to case and followed by a space or ">".
 constexpr std::array kHtmlOpenings{
-    "<!DOCTYPE HTML"sv, "<HTML"sv, "<HEAD"sv,  "<SCRIPT"sv, "<IFRAME"sv, "<H1"sv, "<DIV"sv, "<FONT"sv,
-    "<TABLE"sv,         "<A"sv,    "<STYLE"sv, "<TITLE"sv,  "<B"sv,      "<BODY"sv, "<BR"sv, "<P"sv,
+    "<!DOCTYPE HTML"sv, "<HTML"sv, "<HEAD"sv,  "<SCRIPT"sv, "<IFRAME"sv, "<H1"sv,   "<DIV"sv, "<FONT"sv,
+    "<TABLE"sv,         "<A"sv,    "<STYLE"sv, "<TITLE"sv,  "<B"sv,      "<BODY"sv, "<BR"sv,  "<P"sv,
 };
 
 bool starts_with_at(std::string_view text, std::size_t offset, std::string_view prefix) {
@@ -92,14 +95,21 @@ struct Extension {
 };
 
 constexpr std::array kExtensions{
-    Extension{"css"sv, "text/css"sv},          Extension{"less"sv, "text/css"sv},
-    Extension{"sass"sv, "text/css"sv},         Extension{"styl"sv, "text/css"sv},
-    Extension{"csv"sv, "text/csv"sv},          Extension{"html"sv, "text/html"sv},
+    Extension{"css"sv, "text/css"sv},
+    Extension{"less"sv, "text/css"sv},
+    Extension{"sass"sv, "text/css"sv},
+    Extension{"styl"sv, "text/css"sv},
+    Extension{"csv"sv, "text/csv"sv},
+    Extension{"html"sv, "text/html"sv},
     Extension{"ico"sv, "image/vnd.microsoft.icon"sv},
-    Extension{"js"sv, "text/javascript"sv},    Extension{"mjs"sv, "text/javascript"sv},
-    Extension{"json"sv, "application/json"sv}, Extension{"jsonld"sv, "application/ld+json"sv},
-    Extension{"mp4"sv, "video/mp4"sv},         Extension{"rtf"sv, "application/rtf"sv},
-    Extension{"svg"sv, "image/svg+xml"sv},     Extension{"txt"sv, "text/plain"sv},
+    Extension{"js"sv, "text/javascript"sv},
+    Extension{"mjs"sv, "text/javascript"sv},
+    Extension{"json"sv, "application/json"sv},
+    Extension{"jsonld"sv, "application/ld+json"sv},
+    Extension{"mp4"sv, "video/mp4"sv},
+    Extension{"rtf"sv, "application/rtf"sv},
+    Extension{"svg"sv, "image/svg+xml"sv},
+    Extension{"txt"sv, "text/plain"sv},
     Extension{"bin"sv, "application/octet-stream"sv},
 };
 

@@ -1,8 +1,8 @@
 #include "shell/context.h"
 
-#include <memory>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
 
 #include "shell/embedded.h"
 
@@ -13,19 +13,20 @@ namespace {
 constexpr int kWindowIconSize = 32;
 
 std::expected<RgbaIcon, std::string> decode_icon(std::string_view png) {
-  std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new(), &g_object_unref);
+  std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new(),
+                                                                     &g_object_unref);
   GError* error = nullptr;
-  const bool loaded =
-      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), &error) &&
-      gdk_pixbuf_loader_close(loader.get(), &error);
+  const bool loaded = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()),
+                                              png.size(), &error) &&
+                      gdk_pixbuf_loader_close(loader.get(), &error);
   if (!loaded) {
     std::string message = error ? error->message : "unknown error";
     g_clear_error(&error);
     return std::unexpected("the window icon does not decode: " + message);
   }
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
-  std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(
-      gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0), &g_object_unref);
+  std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0),
+                                                               &g_object_unref);
   const int width = gdk_pixbuf_get_width(pixbuf.get());
   const int height = gdk_pixbuf_get_height(pixbuf.get());
   if (width != kWindowIconSize || height != kWindowIconSize) {

@@ -72,13 +72,14 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& default_path
   gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
 }
 
-void run_chooser(Window& window, GtkFileChooserAction action, const nlohmann::json& options, app::Responder respond) {
+void run_chooser(Window& window, GtkFileChooserAction action, const nlohmann::json& options,
+                 app::Responder respond) {
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
   std::string title = string_option(options, "title");
   if (title.empty()) title = saving ? "Save File" : "Open File";
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), window.gtk_window(), action, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, saving ? "_Save" : "_Open",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), window.gtk_window(), action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                  saving ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -119,11 +120,14 @@ void run_chooser(Window& window, GtkFileChooserAction action, const nlohmann::js
 }  // namespace
 
 Plugin dialog_plugin() {
-  return {"dialog", {}, [](Window& window, std::string_view operation, const nlohmann::json& args, app::Responder respond) {
+  return {"dialog",
+          {},
+          [](Window& window, std::string_view operation, const nlohmann::json& args, app::Responder respond) {
             const auto options_it = args.find("options");
             const nlohmann::json options =
                 options_it != args.end() && options_it->is_object() ? *options_it : nlohmann::json::object();
-            run_chooser(window, operation == "save" ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+            run_chooser(window,
+                        operation == "save" ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
                         options, std::move(respond));
           }};
 }

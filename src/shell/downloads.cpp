@@ -40,7 +40,8 @@ gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gp
 
 void watch_downloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
-                     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
+                     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination),
+                                      nullptr);
                    }),
                    nullptr);
 }

@@ -1,7 +1,7 @@
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <array>
-
-#include <gio/gio.h>
 
 #include "shell/embedded.h"
 #include "shell/plugin.h"
@@ -27,7 +27,8 @@ Plugin opener_plugin() {
   return {"opener", embedded::opener_script(),
           [](Window&, std::string_view, const nlohmann::json& args, app::Responder respond) {
             auto url_it = args.find("url");
-            const std::string url = url_it != args.end() && url_it->is_string() ? url_it->get<std::string>() : "";
+            const std::string url =
+                url_it != args.end() && url_it->is_string() ? url_it->get<std::string>() : "";
             if (!may_open(url)) {
               respond(app::Reply::failure("Not allowed to open url " + url));
               return;

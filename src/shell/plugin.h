@@ -1,10 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "app/call.h"
 
@@ -14,8 +13,8 @@ class Window;
 
 // Carries out one operation of a group ("plugin:<group>|<operation>") for
 // the page of `window`, answering through `respond` exactly once.
-using PluginHandler =
-    std::function<void(Window& window, std::string_view operation, const nlohmann::json& args, app::Responder respond)>;
+using PluginHandler = std::function<void(Window& window, std::string_view operation,
+                                         const nlohmann::json& args, app::Responder respond)>;
 
 // A group of framework operations, with the page script it adds, if any.
 struct Plugin {

@@ -16,8 +16,10 @@ std::string origin_prefix() { return std::string(kOrigin) + "/"; }
 // The web view's own profile (local storage, cache) lives under the
 // application identifier, never inside the vault's data folder.
 WebKitWebContext* new_web_context(const AppConfig& config) {
-  const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / config.identifier / "webview";
-  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / config.identifier / "webview";
+  const std::filesystem::path data =
+      std::filesystem::path(g_get_user_data_dir()) / config.identifier / "webview";
+  const std::filesystem::path cache =
+      std::filesystem::path(g_get_user_cache_dir()) / config.identifier / "webview";
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -61,15 +63,14 @@ nlohmann::json json_property(JSCValue* object, const char* name) {
 
 Window::Window(const Context& context, MessageSink sink) : context_(context), sink_(std::move(sink)) {}
 
-std::expected<std::unique_ptr<Window>, std::string> Window::create(const Context& context,
-                                                                     const std::vector<std::string_view>& page_scripts,
-                                                                     MessageSink sink) {
+std::expected<std::unique_ptr<Window>, std::string> Window::create(
+    const Context& context, const std::vector<std::string_view>& page_scripts, MessageSink sink) {
   std::unique_ptr<Window> self(new Window(context, std::move(sink)));
   const WindowConfig& config = context.config.window;
 
   self->web_context_ = new_web_context(context.config);
-  webkit_web_context_register_uri_scheme(self->web_context_, std::string(kAssetScheme).c_str(), &Window::serve_asset,
-                                         self.get(), nullptr);
+  webkit_web_context_register_uri_scheme(self->web_context_, std::string(kAssetScheme).c_str(),
+                                         &Window::serve_asset, self.get(), nullptr);
   detail::watch_downloads(self->web_context_);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -84,7 +85,8 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(const Context
     webkit_user_script_unref(user_script);
   }
   const std::string handler(kMessageHandler);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                              nullptr)) {
     g_object_unref(content);
     return std::unexpected("cannot register the script message handler");
   }
@@ -99,9 +101,9 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(const Context
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->web_context_,
-                                             "user-content-manager", content, "settings", settings,
-                                             "is-controlled-by-automation", detail::automation_enabled(), nullptr));
+  self->view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", self->web_context_, "user-content-manager", content, "settings",
+      settings, "is-controlled-by-automation", detail::automation_enabled(), nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   detail::offer_to_automation(self->web_context_, self->view_, context.config);
@@ -201,13 +203,17 @@ void Window::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* bytes = new std::vector<std::uint8_t>(std::move(asset->bytes));
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            +[](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                            bytes);
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), +[](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+      bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
+  // The page's own fetches read the type from the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", asset->mime_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -220,8 +226,8 @@ bool Window::shows_own_origin() const {
   return uri && std::string_view(uri).starts_with(origin_prefix());
 }
 
-gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                   gpointer data) {
+gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Window*>(data);
   app::Responder respond = detail::main_loop_responder(reply, jsc_value_get_context(message));
   std::string name = string_property(message, "cmd");
@@ -230,12 +236,21 @@ gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
     respond(app::Reply::failure(not_allowed_text(name)));
     return TRUE;
   }
-  self->sink_(std::move(name), json_property(message, "args"), std::move(respond));
+  // Nothing may unwind into WebKit's C frames; a copy of the responder can
+  // still answer (a second answer is dropped).
+  const app::Responder fallback = respond;
+  try {
+    self->sink_(std::move(name), json_property(message, "args"), std::move(respond));
+  } catch (const std::exception& e) {
+    fallback(app::Reply::failure(e.what()));
+  } catch (...) {
+    fallback(app::Reply::failure("Internal error"));
+  }
   return TRUE;
 }
 
-gboolean Window::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) {
+gboolean Window::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       // The main frame never leaves our origin; external links go to the

@@ -4,15 +4,15 @@
 // served the embedded assets from our own origin, talks to the native side
 // through the script bridge, and keeps a persistent profile of its own.
 
+#include <webkit2/webkit2.h>
+
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-#include <webkit2/webkit2.h>
 
 #include "app/call.h"
 #include "shell/context.h"

@@ -4,7 +4,9 @@
 namespace velloran::shell {
 
 Plugin window_plugin() {
-  return {"window", {}, [](Window& window, std::string_view operation, const nlohmann::json&, app::Responder respond) {
+  return {"window",
+          {},
+          [](Window& window, std::string_view operation, const nlohmann::json&, app::Responder respond) {
             if (operation == "is_maximized") {
               respond(app::Reply::success(window.is_maximized() ? "true" : "false"));
               return;

@@ -3,15 +3,14 @@
 // JSON line per reply on standard output, {"ok": value} or {"err": "text"}.
 // With --ordered each reply is awaited before the next line is read;
 // otherwise replies come in the order in which their tasks end.
+#include <asio/thread_pool.hpp>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
 #include <mutex>
-#include <string>
-
-#include <asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"

@@ -3,19 +3,18 @@
 // Drives the real dispatcher the way the window's transport does, with a real
 // AppState and a data home of its own in a temporary folder.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <asio/thread_pool.hpp>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app/app_state.h"
 #include "app/call.h"
@@ -64,10 +63,12 @@ class Harness {
 
   // Dispatches and returns the reply to come. An unknown name is answered
   // with the transport's text, as the window would.
-  std::future<Reply> send(std::string name, std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
+  std::future<Reply> send(std::string name,
+                          std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();
-    Call call{std::move(name), std::move(args), [promise](Reply reply) { promise->set_value(std::move(reply)); }};
+    Call call{std::move(name), std::move(args),
+              [promise](Reply reply) { promise->set_value(std::move(reply)); }};
     if (!dispatch_command(context_, call)) call.respond(Reply::failure(command_not_found_text(call.name)));
     return future;
   }
@@ -93,14 +94,14 @@ class Harness {
 
 inline ::testing::AssertionResult is_success(const Reply& reply, const nlohmann::json& expected) {
   if (reply.ok && reply.json == expected.dump()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << (reply.ok ? "ok " : "err ") << reply.json << ", expected ok "
-                                       << expected.dump();
+  return ::testing::AssertionFailure()
+         << "got " << (reply.ok ? "ok " : "err ") << reply.json << ", expected ok " << expected.dump();
 }
 
 inline ::testing::AssertionResult is_failure(const Reply& reply, const std::string& expected) {
   if (!reply.ok && reply.json == nlohmann::json(expected).dump()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << (reply.ok ? "ok " : "err ") << reply.json << ", expected err "
-                                       << nlohmann::json(expected).dump();
+  return ::testing::AssertionFailure() << "got " << (reply.ok ? "ok " : "err ") << reply.json
+                                       << ", expected err " << nlohmann::json(expected).dump();
 }
 
 }  // namespace velloran::app::testing

@@ -11,8 +11,8 @@ TEST(Args, OptionalTextIsAbsentWhenMissingOrNull) {
     std::optional<std::string> expected;
   };
   for (const Case& c : {Case{R"({})", std::nullopt}, Case{R"({"website": null})", std::nullopt},
-                        Case{R"({"website": ""})", std::string()}, Case{R"({"website": "a.example"})", "a.example"},
-                        Case{R"([1, 2])", std::nullopt}}) {
+                        Case{R"({"website": ""})", std::string()},
+                        Case{R"({"website": "a.example"})", "a.example"}, Case{R"([1, 2])", std::nullopt}}) {
     const std::variant<nlohmann::json, RawBody> body = nlohmann::json::parse(c.body);
     auto value = Args("create_password", body).optional_text("website");
     ASSERT_TRUE(value.has_value()) << c.body;
@@ -22,11 +22,13 @@ TEST(Args, OptionalTextIsAbsentWhenMissingOrNull) {
 
 TEST(Args, OptionalTextRejectsOtherKindsAndBytes) {
   const std::variant<nlohmann::json, RawBody> number = nlohmann::json::parse(R"({"website": 7})");
-  EXPECT_EQ(Args("create_password", number).optional_text("website").error().message,
-            "invalid args `website` for command `create_password`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(
+      Args("create_password", number).optional_text("website").error().message,
+      "invalid args `website` for command `create_password`: invalid type: integer `7`, expected a string");
   const std::variant<nlohmann::json, RawBody> bytes = RawBody{};
   EXPECT_EQ(Args("create_password", bytes).optional_text("notes").error().message,
-            "invalid args `notes` for command `create_password`: command create_password expected a value for key notes "
+            "invalid args `notes` for command `create_password`: command create_password expected a value "
+            "for key notes "
             "but the IPC call used a bytes payload");
 }
 
@@ -38,8 +40,9 @@ TEST(Args, UnsignedIntegerCoversTheWholeRangeAndNamesItsType) {
   EXPECT_EQ(args.unsigned_integer("max", "u64").value(), 18'446'744'073'709'551'615u);
   EXPECT_EQ(args.unsigned_integer("neg", "u64").error().message,
             "invalid args `neg` for command `create_document`: invalid value: integer `-5`, expected u64");
-  EXPECT_EQ(args.unsigned_integer("half", "u64").error().message,
-            "invalid args `half` for command `create_document`: invalid type: floating point `0.5`, expected u64");
+  EXPECT_EQ(
+      args.unsigned_integer("half", "u64").error().message,
+      "invalid args `half` for command `create_document`: invalid type: floating point `0.5`, expected u64");
 }
 
 TEST(DescribeUnexpected, QuotesStringsWithEscapes) {

@@ -1,11 +1,6 @@
 #include "app/async_mutex.h"
 
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -16,7 +11,12 @@
 #include <asio/this_coro.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace velloran::app {
 namespace {

@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -5,9 +7,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "backup_test_files.h"
 
@@ -42,12 +41,13 @@ TEST(BackupExport, DocumentIsSortedPrettyJsonByteForByte) {
   harness.open_vault();
   // One row with the quoted type, a fraction and tags; one with the bare type
   // and a tags text that is not a JSON array.
-  exec_sql(harness.vault_path(),
-           "INSERT INTO vault_items VALUES ('id-doc', 'Tax \"2024\"/' || char(31) || char(9) || ' ünï', "
-           "'\"Document\"', '{\"data\":\"QUJD\",\"nonce\":\"AAAAAAAAAAAAAAAA\"}', "
-           "'2024-05-06T07:08:09.120+00:00', '2024-05-06T09:08:09.120+02:00', '[\"a\",\"b\"]');"
-           "INSERT INTO vault_items VALUES ('id-note', 'n', 'Note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-           "'2024-01-02T03:04:05+00:00', '2024-01-02T03:04:05+00:00', 'not json');");
+  exec_sql(
+      harness.vault_path(),
+      "INSERT INTO vault_items VALUES ('id-doc', 'Tax \"2024\"/' || char(31) || char(9) || ' ünï', "
+      "'\"Document\"', '{\"data\":\"QUJD\",\"nonce\":\"AAAAAAAAAAAAAAAA\"}', "
+      "'2024-05-06T07:08:09.120+00:00', '2024-05-06T09:08:09.120+02:00', '[\"a\",\"b\"]');"
+      "INSERT INTO vault_items VALUES ('id-note', 'n', 'Note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+      "'2024-01-02T03:04:05+00:00', '2024-01-02T03:04:05+00:00', 'not json');");
   const json stats = value_of(harness.call("get_vault_stats"));
   const std::string path = harness.folder().file("backup.vault");
 
@@ -170,16 +170,23 @@ TEST(BackupExport, FileSystemFailuresGiveTheSystemsTextAndLeaveNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty(harness.folder().path() / "a folder"));
 }
 
-TEST(BackupExport, ReplacesAnExistingFileWhole) {
+TEST(BackupExport, ReplacesAnExistingFileWholeAndWritesThroughALink) {
   CommandHarness harness;
   harness.open_vault();
   harness.add_note("a");
   const std::string path = harness.folder().file("backup.vault");
+  const std::string link = harness.folder().file("link.vault");
   write_file(path, std::string(100'000, 'x'));
-  ASSERT_TRUE(harness.call("export_vault", backup_args(path, kBackupPassword)).ok);
-  EXPECT_THAT(read_file(path), StartsWith("{\"data\":\""));
-  EXPECT_THAT(open_backup(path, kBackupPassword), StartsWith("{\n"));
-  EXPECT_EQ(folder_listing(harness.folder()).find(".backup.vault."), std::string::npos) << "no temporary left";
+  std::filesystem::create_symlink(path, link);
+  for (const std::string& target : {path, link}) {
+    SCOPED_TRACE(target);
+    write_file(path, std::string(100'000, 'x'));
+    ASSERT_TRUE(harness.call("export_vault", backup_args(target, kBackupPassword)).ok);
+    EXPECT_THAT(read_file(path), StartsWith("{\"data\":\""));
+    EXPECT_THAT(open_backup(path, kBackupPassword), StartsWith("{\n"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(folder_listing(harness.folder()).find(".vault."), std::string::npos) << "no temporary left";
+  }
 }
 
 // A file-size limit makes the write itself fail half-way, as a full disk would.
@@ -203,7 +210,8 @@ TEST(BackupExport, FailedWriteKeepsTheBackupAlreadyThere) {
 
   EXPECT_EQ(error_of(reply), "File too large (os error 27)");
   EXPECT_EQ(read_file(path), old_backup);
-  EXPECT_EQ(folder_listing(harness.folder()).find(".backup.vault."), std::string::npos) << "no temporary left";
+  EXPECT_EQ(folder_listing(harness.folder()).find(".backup.vault."), std::string::npos)
+      << "no temporary left";
 }
 
 TEST(BackupExport, UnreadableRowStopsTheExportBeforeAnyFile) {

@@ -1,8 +1,8 @@
-#include <filesystem>
-#include <string>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 #include "backup_test_files.h"
 #include "records/json_reader.h"
@@ -16,19 +16,20 @@ using ::testing::StartsWith;
 constexpr std::string_view kBackupPassword = "backup pass";
 
 std::string imported_text(int imported, int skipped) {
-  return "Successfully imported " + std::to_string(imported) + " items from backup (" + std::to_string(skipped) +
-         " skipped)";
+  return "Successfully imported " + std::to_string(imported) + " items from backup (" +
+         std::to_string(skipped) + " skipped)";
 }
 
 // A vault with one item of each kind, the document holding 10 MiB of data.
 void fill_vault(CommandHarness& harness, const std::string& large_data) {
   harness.add_note("note", "# heading");
   ASSERT_TRUE(harness.call("create_password", {{"title", "pw"}, {"username", "u"}, {"password", "p"}}).ok);
-  ASSERT_TRUE(harness.call("create_document", {{"title", "big"},
-                                               {"filename", "big.bin"},
-                                               {"fileData", large_data},
-                                               {"fileSize", 10 * 1024 * 1024},
-                                               {"mimeType", "application/octet-stream"}})
+  ASSERT_TRUE(harness
+                  .call("create_document", {{"title", "big"},
+                                            {"filename", "big.bin"},
+                                            {"fileData", large_data},
+                                            {"fileSize", 10 * 1024 * 1024},
+                                            {"mimeType", "application/octet-stream"}})
                   .ok);
 }
 
@@ -38,7 +39,7 @@ json open_every_item(CommandHarness& harness) {
   json opened = json::object();
   for (const auto& item : value_of(harness.call("get_all_items"))) {
     const std::string type = item["item_type"];
-    const std::string command = type == "Note" ? "decrypt_note_data"
+    const std::string command = type == "Note"       ? "decrypt_note_data"
                                 : type == "Password" ? "decrypt_password_data"
                                                      : "decrypt_document_data";
     const Reply reply = harness.call(command, {{"id", item["id"]}});
@@ -72,7 +73,9 @@ TEST(BackupImport, RoundTripsThroughTheSameVaultAFreshOneAndAStrangersOne) {
   harness.open_vault("someone else's password", "other-password.db");
   EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(3, 0));
   EXPECT_EQ(value_of(harness.call("get_all_items")), items);
-  for (const auto& [id, payload] : open_every_item(harness).items()) {
+  const json sealed = open_every_item(harness);
+  EXPECT_EQ(sealed.size(), 3U);
+  for (const auto& [id, payload] : sealed.items()) {
     EXPECT_EQ(payload, "Encryption error: Decryption failed: aead error") << id;
   }
 }
@@ -97,7 +100,8 @@ TEST(BackupImport, UnreadableFilesAndDocumentsInsertNothing) {
   write_file(folder.file("short-nonce.vault"), R"({"data":"AAAAAAAAAAAAAAAAAAAAAA==","nonce":"AAAA"})");
 
   json items = json::array();
-  for (int i = 1; i <= 5; ++i) items.push_back(backup_item("id-" + std::to_string(i), "item " + std::to_string(i)));
+  for (int i = 1; i <= 5; ++i)
+    items.push_back(backup_item("id-" + std::to_string(i), "item " + std::to_string(i)));
   items[4].erase("title");
 
   struct Case {
@@ -115,15 +119,18 @@ TEST(BackupImport, UnreadableFilesAndDocumentsInsertNothing) {
       {"array.vault", "[]", "Invalid backup file format: missing version"},
       {"no-version.vault", R"({"items": []})", "Invalid backup file format: missing version"},
       {"nothing.vault", "{}", "Invalid backup file format: missing version"},
-      {"number-version.vault", R"({"version": 1, "items": []})", "Invalid backup file format: missing version"},
+      {"number-version.vault", R"({"version": 1, "items": []})",
+       "Invalid backup file format: missing version"},
       {"no-items.vault", R"({"version": "1.0"})", "Invalid backup file format: missing items array"},
-      {"object-items.vault", R"({"version": "1.0", "items": {}})", "Invalid backup file format: missing items array"},
+      {"object-items.vault", R"({"version": "1.0", "items": {}})",
+       "Invalid backup file format: missing items array"},
       {"fifth-untitled.vault", backup_document(items).dump(), "missing field `title`"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     if (!c.document.empty()) write_backup(folder.file(c.file), kBackupPassword, c.document);
-    const std::string error = error_of(harness.call("import_vault", backup_args(folder.file(c.file), kBackupPassword)));
+    const std::string error =
+        error_of(harness.call("import_vault", backup_args(folder.file(c.file), kBackupPassword)));
     if (c.error.ends_with(": ")) {
       EXPECT_THAT(error, StartsWith(c.error));
     } else {
@@ -145,10 +152,10 @@ TEST(BackupImport, CountsInsertedAndSkippedItemsInFileOrder) {
   const Case cases[] = {
       {"no items", {{"version", "0.9-anything"}, {"items", json::array()}}, "pw", imported_text(0, 0)},
       {"one item, empty password", backup_document({backup_item("one", "One")}), "", imported_text(1, 0)},
-      {"twice the same id", backup_document({backup_item("dup", "First"), backup_item("dup", "Second")}), "pw",
-       imported_text(1, 1)},
-      {"one old, one new", backup_document({backup_item("one", "One again"), backup_item("two", "Two")}), "pw",
-       imported_text(1, 1)},
+      {"twice the same id", backup_document({backup_item("dup", "First"), backup_item("dup", "Second")}),
+       "pw", imported_text(1, 1)},
+      {"one old, one new", backup_document({backup_item("one", "One again"), backup_item("two", "Two")}),
+       "pw", imported_text(1, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +200,10 @@ TEST(BackupImport, RefusedInsertStopsTheImportAndKeepsEarlierRows) {
            "CREATE TRIGGER refuse_boom BEFORE INSERT ON vault_items WHEN NEW.title = 'boom' "
            "BEGIN SELECT RAISE(ABORT, 'no booms here'); END;");
   const std::string path = harness.folder().file("backup.vault");
-  write_backup(path, kBackupPassword,
-               backup_document({backup_item("1", "fine"), backup_item("2", "boom"), backup_item("3", "after")}).dump());
+  write_backup(
+      path, kBackupPassword,
+      backup_document({backup_item("1", "fine"), backup_item("2", "boom"), backup_item("3", "after")})
+          .dump());
   EXPECT_EQ(error_of(harness.call("import_vault", backup_args(path, kBackupPassword))),
             "Failed to import item 'boom': no booms here");
   const json items = value_of(harness.call("get_all_items"));

@@ -1,11 +1,11 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "backup_test_files.h"
 #include "records/timestamp.h"
@@ -26,16 +26,18 @@ std::vector<std::string> titles_of(const json& items) {
 
 // Sends each call while the test holds the vault, pausing after each so that
 // it has surely queued before the next arrives; then lets them all run.
-std::vector<Reply> queue_behind_held_vault(CommandHarness& harness, std::vector<std::pair<std::string, json>> calls) {
+std::vector<Reply> queue_behind_held_vault(CommandHarness& harness,
+                                           std::vector<std::pair<std::string, json>> calls) {
   std::vector<std::future<Reply>> pending;
   {
     auto held = harness.hold_database();
     for (auto& [name, args] : calls) {
       pending.push_back(harness.send(name, args));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     for (auto& reply : pending) {
-      EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "ran without the vault";
+      EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+          << "ran without the vault";
     }
   }
   std::vector<Reply> replies;

@@ -3,11 +3,11 @@
 // Backup files made and opened the way the backup format says, with a
 // manager of the backup password, so a test can craft any document.
 
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "crypto/crypto_manager.h"
 #include "item_command_harness.h"
@@ -16,7 +16,8 @@
 
 namespace velloran::app::testing {
 
-inline void write_backup(const std::string& path, std::string_view backup_password, std::string_view document) {
+inline void write_backup(const std::string& path, std::string_view backup_password,
+                         std::string_view document) {
   auto manager = crypto::CryptoManager::create(backup_password);
   ASSERT_TRUE(manager.has_value());
   auto envelope = manager->encrypt(document);

@@ -1,13 +1,12 @@
 #include "app/data_dir.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app_test_support.h"
 
@@ -64,8 +63,8 @@ TEST(RoamingDataDir, PrefersAnAbsoluteDataHomeThenFallsBackToHome) {
   for (const auto& c : cases) {
     ScopedEnv data_home("XDG_DATA_HOME", c.data_home);
     ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(roaming_data_dir(), c.expected) << (c.data_home ? c.data_home : "(unset)") << " / "
-                                              << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(roaming_data_dir(), c.expected)
+        << (c.data_home ? c.data_home : "(unset)") << " / " << (c.home ? c.home : "(unset)");
   }
 }
 
@@ -87,7 +86,8 @@ TEST(VaultDbPath, ReportsAFolderThatCannotBeCreated) {
   auto path = vault_db_path();
   ASSERT_FALSE(path.has_value());
   EXPECT_TRUE(path.error().starts_with("Failed to create app data directory: ")) << path.error();
-  EXPECT_TRUE(path.error().ends_with(")") && path.error().find(" (os error ") != std::string::npos) << path.error();
+  EXPECT_TRUE(path.error().ends_with(")") && path.error().find(" (os error ") != std::string::npos)
+      << path.error();
 }
 
 TEST(LifeCycleCommands, AnswerWithoutADataHome) {
@@ -107,7 +107,8 @@ TEST(LifeCycleCommands, ReportTheDataFolderTakenByAFile) {
   for (const char* command : {"initialize_vault", "self_destruct_vault"}) {
     const Reply reply = app.call(command, nlohmann::json{{"masterPassword", "pw"}});
     EXPECT_FALSE(reply.ok);
-    EXPECT_TRUE(reply.json.starts_with("\"Failed to create app data directory: ")) << command << ": " << reply.json;
+    EXPECT_TRUE(reply.json.starts_with("\"Failed to create app data directory: "))
+        << command << ": " << reply.json;
   }
   EXPECT_TRUE(is_success(app.call("check_vault_exists"), false));
 }

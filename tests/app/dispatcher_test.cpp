@@ -1,11 +1,13 @@
 #include "app/dispatcher.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app_test_support.h"
 #include "crypto/password_generator.h"
@@ -19,9 +21,21 @@ using testing::is_success;
 
 TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
   const std::vector<std::string> names = {
-      "",  "gree", "Greet", "greet ", "GET_ITEM", "get_items",  // near misses
-      "abcdef", "abcdefg", "abcdefghi", "abcdefghij", "abcdefghijklmn", "abcdefghijklmnopqrst",
-      "decrypt_document_data_", "self_destruct_vaulT", "check_vault_exist",
+      "",
+      "gree",
+      "Greet",
+      "greet ",
+      "GET_ITEM",
+      "get_items",  // near misses
+      "abcdef",
+      "abcdefg",
+      "abcdefghi",
+      "abcdefghij",
+      "abcdefghijklmn",
+      "abcdefghijklmnopqrst",
+      "decrypt_document_data_",
+      "self_destruct_vaulT",
+      "check_vault_exist",
   };
   asio::thread_pool pool(1);
   AppState state;
@@ -50,8 +64,10 @@ TEST(Dispatcher, AnswersImmediateCommandsInsideTheCall) {
 
 TEST(Greet, GreetsByNameIncludingTheEmptyName) {
   Harness app;
-  EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", "Ada"}}), "Hello, Ada! You've been greeted from C++!"));
-  EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", ""}}), "Hello, ! You've been greeted from C++!"));
+  EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", "Ada"}}),
+                         "Hello, Ada! You've been greeted from C++!"));
+  EXPECT_TRUE(
+      is_success(app.call("greet", nlohmann::json{{"name", ""}}), "Hello, ! You've been greeted from C++!"));
   EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", "Zoë \"Z\""}, {"extra", 1}}),
                          "Hello, Zoë \"Z\"! You've been greeted from C++!"));
 }
@@ -63,12 +79,14 @@ TEST(GeneratePassword, AnswersTextOfTheAskedLength) {
     bool symbols;
   };
   for (const Case& c : {Case{0, false}, Case{1, true}, Case{24, false}, Case{64, true}, Case{4096, true}}) {
-    const Reply reply = app.call("generate_password", nlohmann::json{{"length", c.length}, {"includeSymbols", c.symbols}});
+    const Reply reply =
+        app.call("generate_password", nlohmann::json{{"length", c.length}, {"includeSymbols", c.symbols}});
     ASSERT_TRUE(reply.ok) << reply.json;
     const auto text = nlohmann::json::parse(reply.json).get<std::string>();
     EXPECT_EQ(text.size(), c.length);
     if (!c.symbols) {
-      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isalnum(ch); })) << text;
+      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isalnum(ch); }))
+          << text;
     }
   }
 }
@@ -76,8 +94,9 @@ TEST(GeneratePassword, AnswersTextOfTheAskedLength) {
 TEST(GeneratePassword, RefusesLengthsBeyondTheBound) {
   Harness app;
   for (std::uint64_t length : {crypto::kMaxPasswordLength + 1, std::uint64_t{18'446'744'073'709'551'615u}}) {
-    EXPECT_TRUE(is_failure(app.call("generate_password", nlohmann::json{{"length", length}, {"includeSymbols", true}}),
-                           "Password length must be at most 4096"));
+    EXPECT_TRUE(is_failure(
+        app.call("generate_password", nlohmann::json{{"length", length}, {"includeSymbols", true}}),
+        "Password length must be at most 4096"));
   }
 }
 
@@ -89,35 +108,49 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
   };
   const auto json = [](const char* text) { return nlohmann::json::parse(text); };
   const std::vector<Case> cases = {
-      {"greet", json("{}"), "invalid args `name` for command `greet`: command greet missing required key name"},
-      {"greet", json(R"(["Ada"])"), "invalid args `name` for command `greet`: command greet missing required key name"},
-      {"greet", json(R"({"Name": "Ada"})"), "invalid args `name` for command `greet`: command greet missing required key name"},
-      {"greet", json(R"({"name": 5})"), "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
-      {"greet", json(R"({"name": true})"), "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
-      {"greet", json(R"({"name": {}})"), "invalid args `name` for command `greet`: invalid type: map, expected a string"},
-      {"greet", json(R"({"name": ["a"]})"), "invalid args `name` for command `greet`: invalid type: sequence, expected a string"},
+      {"greet", json("{}"),
+       "invalid args `name` for command `greet`: command greet missing required key name"},
+      {"greet", json(R"(["Ada"])"),
+       "invalid args `name` for command `greet`: command greet missing required key name"},
+      {"greet", json(R"({"Name": "Ada"})"),
+       "invalid args `name` for command `greet`: command greet missing required key name"},
+      {"greet", json(R"({"name": 5})"),
+       "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
+      {"greet", json(R"({"name": true})"),
+       "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
+      {"greet", json(R"({"name": {}})"),
+       "invalid args `name` for command `greet`: invalid type: map, expected a string"},
+      {"greet", json(R"({"name": ["a"]})"),
+       "invalid args `name` for command `greet`: invalid type: sequence, expected a string"},
       {"generate_password", json(R"({"length": -1, "includeSymbols": 7})"),
        "invalid args `length` for command `generate_password`: invalid value: integer `-1`, expected usize"},
       {"generate_password", json(R"({"length": 16.5})"),
-       "invalid args `length` for command `generate_password`: invalid type: floating point `16.5`, expected usize"},
+       "invalid args `length` for command `generate_password`: invalid type: floating point `16.5`, expected "
+       "usize"},
       {"generate_password", json(R"({"length": 1e3})"),
-       "invalid args `length` for command `generate_password`: invalid type: floating point `1000.0`, expected usize"},
+       "invalid args `length` for command `generate_password`: invalid type: floating point `1000.0`, "
+       "expected usize"},
       {"generate_password", json(R"({"length": 18446744073709551616})"),
-       "invalid args `length` for command `generate_password`: invalid type: floating point `18446744073709551616.0`, expected usize"},
+       "invalid args `length` for command `generate_password`: invalid type: floating point "
+       "`18446744073709551616.0`, expected usize"},
       {"generate_password", json(R"({"length": "16"})"),
        "invalid args `length` for command `generate_password`: invalid type: string \"16\", expected usize"},
       {"generate_password", json(R"({"length": null})"),
        "invalid args `length` for command `generate_password`: invalid type: null, expected usize"},
       {"generate_password", json(R"({"length": 16})"),
-       "invalid args `includeSymbols` for command `generate_password`: command generate_password missing required key includeSymbols"},
+       "invalid args `includeSymbols` for command `generate_password`: command generate_password missing "
+       "required key includeSymbols"},
       {"generate_password", json(R"({"length": 16, "includeSymbols": "true"})"),
-       "invalid args `includeSymbols` for command `generate_password`: invalid type: string \"true\", expected a boolean"},
+       "invalid args `includeSymbols` for command `generate_password`: invalid type: string \"true\", "
+       "expected a boolean"},
       {"initialize_vault", json(R"({"masterPassword": null})"),
        "invalid args `masterPassword` for command `initialize_vault`: invalid type: null, expected a string"},
       {"initialize_vault", json("[]"),
-       "invalid args `masterPassword` for command `initialize_vault`: command initialize_vault missing required key masterPassword"},
+       "invalid args `masterPassword` for command `initialize_vault`: command initialize_vault missing "
+       "required key masterPassword"},
       {"initialize_vault", RawBody{1, 2, 3},
-       "invalid args `masterPassword` for command `initialize_vault`: command initialize_vault expected a value for key "
+       "invalid args `masterPassword` for command `initialize_vault`: command initialize_vault expected a "
+       "value for key "
        "masterPassword but the IPC call used a bytes payload"},
       {"greet", json(R"({"name": "line\nbreak \"q\" \\ \u0001"})"), nullptr},
   };
@@ -132,6 +165,48 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(home.data_folder())) << "a rejected call did work";
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+namespace velloran::app {
+namespace {
+
+asio::awaitable<void> throws_before_answering(AppState&, Call) {
+  throw std::runtime_error("boom");
+  co_return;
+}
+
+asio::awaitable<void> answers_then_throws(AppState&, Call call) {
+  call.respond(Reply::text("first"));
+  call.respond(Reply::text("second"));
+  throw std::runtime_error("late");
+  co_return;
+}
+
+TEST(Dispatcher, TurnsAnEscapingExceptionIntoOneFailure) {
+  struct Case {
+    detail::TaskCommand command;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {throws_before_answering, {R"("Internal error: boom")"}},
+      {answers_then_throws, {R"("first")"}},
+  };
+  for (const auto& c : cases) {
+    asio::thread_pool pool(2);
+    AppState state;
+    AppContext context{pool, state};
+    std::mutex mutex;
+    std::vector<std::string> replies;
+    detail::spawn_task(context, c.command, Call{"any", nlohmann::json::object(), [&](Reply reply) {
+                                                  std::lock_guard lock(mutex);
+                                                  replies.push_back(reply.json);
+                                                }});
+    pool.join();
+    EXPECT_EQ(replies, c.replies);
+  }
 }
 
 }  // namespace

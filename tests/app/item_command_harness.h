@@ -3,27 +3,23 @@
 // Drives item and backup commands through the real dispatcher on a real
 // thread pool, against real vault files in a temporary folder.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <asio/co_spawn.hpp>
-#include <asio/thread_pool.hpp>
-#include <asio/use_future.hpp>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "app/app_state.h"
-#include "app/call.h"
-#include "app/dispatcher.h"
+#include "app_test_support.h"
 #include "crypto/crypto_manager.h"
 #include "database/database.h"
 
@@ -105,13 +101,10 @@ inline nlohmann::json value_of(const Reply& reply) {
   return nlohmann::json::parse(reply.json);
 }
 
+// The app harness with a vault of its own: a file in a temporary folder,
+// installed in the slot the way vault opening installs it.
 class CommandHarness {
  public:
-  CommandHarness() = default;
-  CommandHarness(const CommandHarness&) = delete;
-  CommandHarness& operator=(const CommandHarness&) = delete;
-  ~CommandHarness() { pool_.join(); }
-
   // Opens a new vault file in the folder as vault opening leaves it: the
   // Database in the slot holding the manager of `master_password`.
   void open_vault(std::string_view master_password = kMasterPassword, std::string_view name = "vault.db") {
@@ -122,59 +115,40 @@ class CommandHarness {
     auto manager = crypto::CryptoManager::create(master_password);
     ASSERT_TRUE(manager.has_value());
     db->crypto = std::move(*manager);
-    install(std::move(*db));
-  }
-
-  void install(std::optional<database::Database> db) {
     auto guard = hold_database();
-    if (state_.database.value) state_.database.value->close();
-    state_.database.value = std::move(db);
+    if (state().database.value) state().database.value->close();
+    state().database.value = std::move(*db);
   }
 
-  // Dispatches the call now; the future gets its reply.
   std::future<Reply> send(std::string name, nlohmann::json args = nlohmann::json::object()) {
-    auto promise = std::make_shared<std::promise<Reply>>();
-    auto reply = promise->get_future();
-    Call call{std::move(name), std::move(args), [promise](Reply r) { promise->set_value(std::move(r)); }};
-    const std::string command = call.name;
-    AppContext context{pool_, state_};
-    if (!dispatch_command(context, call)) {
-      ADD_FAILURE() << "not dispatched: " << command;
-      promise->set_value(Reply::failure("not dispatched"));
-    }
-    return reply;
+    return app_.send(std::move(name), std::move(args));
   }
 
   Reply call(std::string name, nlohmann::json args = nlohmann::json::object()) {
-    auto reply = send(std::move(name), std::move(args));
-    if (reply.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-      ADD_FAILURE() << "no reply within two minutes";
-      return Reply::failure("no reply");
-    }
-    return reply.get();
+    return app_.call(std::move(name), std::move(args));
   }
 
   // The database slot, taken as a command takes it; the commands queue
   // behind the returned guard until it goes.
   AsyncMutex::Guard hold_database() {
-    return asio::co_spawn(pool_, state_.database.mutex.lock(), asio::use_future).get();
+    return asio::co_spawn(app_.pool(), state().database.mutex.lock(), asio::use_future).get();
   }
 
   // A new note's id.
   std::string add_note(std::string title, std::string content = "text") {
-    const auto item = value_of(call("create_note", {{"title", title}, {"content", content}, {"isMarkdown", false}}));
+    const auto item =
+        value_of(call("create_note", {{"title", title}, {"content", content}, {"isMarkdown", false}}));
     return item.is_object() ? item["id"].get<std::string>() : std::string();
   }
 
-  [[nodiscard]] AppState& state() { return state_; }
+  [[nodiscard]] AppState& state() { return app_.state(); }
   [[nodiscard]] const TempFolder& folder() const { return folder_; }
   [[nodiscard]] const std::string& vault_path() const { return vault_path_; }
 
  private:
   TempFolder folder_;
   std::string vault_path_;
-  asio::thread_pool pool_{3};
-  AppState state_;
+  Harness app_;
 };
 
 }  // namespace velloran::app::testing

@@ -1,8 +1,8 @@
-#include <set>
-#include <string>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 #include "item_command_harness.h"
 
@@ -23,39 +23,74 @@ TEST(ItemCreation, EachKindStoresItsPayloadAndOpensToTheSameRecord) {
   CommandHarness harness;
   harness.open_vault();
   const CreationCase cases[] = {
-      {"create_note", {{"title", "Shopping"}, {"content", "milk\neggs"}, {"isMarkdown", true}}, "Note",
-       "decrypt_note_data", {{"content", "milk\neggs"}, {"is_markdown", true}}},
-      {"create_note", {{"title", ""}, {"content", ""}, {"isMarkdown", false}}, "Note", "decrypt_note_data",
+      {"create_note",
+       {{"title", "Shopping"}, {"content", "milk\neggs"}, {"isMarkdown", true}},
+       "Note",
+       "decrypt_note_data",
+       {{"content", "milk\neggs"}, {"is_markdown", true}}},
+      {"create_note",
+       {{"title", ""}, {"content", ""}, {"isMarkdown", false}},
+       "Note",
+       "decrypt_note_data",
        {{"content", ""}, {"is_markdown", false}}},
       {"create_password",
-       {{"title", "Mail"}, {"username", "ana"}, {"password", "s3cret"}, {"website", "https://mail.example"},
+       {{"title", "Mail"},
+        {"username", "ana"},
+        {"password", "s3cret"},
+        {"website", "https://mail.example"},
         {"notes", "work"}},
-       "Password", "decrypt_password_data",
+       "Password",
+       "decrypt_password_data",
        {{"username", "ana"}, {"password", "s3cret"}, {"website", "https://mail.example"}, {"notes", "work"}}},
       // Left out and null are both absent; empty texts stay present.
-      {"create_password", {{"title", "Bank"}, {"username", "u"}, {"password", "p"}}, "Password",
-       "decrypt_password_data", {{"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}}},
       {"create_password",
-       {{"title", "Bank"}, {"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}}, "Password",
-       "decrypt_password_data", {{"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}}},
-      {"create_password", {{"title", "  "}, {"username", ""}, {"password", ""}, {"website", ""}, {"notes", ""}},
-       "Password", "decrypt_password_data", {{"username", ""}, {"password", ""}, {"website", ""}, {"notes", ""}}},
+       {{"title", "Bank"}, {"username", "u"}, {"password", "p"}},
+       "Password",
+       "decrypt_password_data",
+       {{"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}}},
+      {"create_password",
+       {{"title", "Bank"}, {"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}},
+       "Password",
+       "decrypt_password_data",
+       {{"username", "u"}, {"password", "p"}, {"website", nullptr}, {"notes", nullptr}}},
+      {"create_password",
+       {{"title", "  "}, {"username", ""}, {"password", ""}, {"website", ""}, {"notes", ""}},
+       "Password",
+       "decrypt_password_data",
+       {{"username", ""}, {"password", ""}, {"website", ""}, {"notes", ""}}},
       // The size is stored as sent, whether or not it matches the data.
       {"create_document",
-       {{"title", "Scan"}, {"filename", "scan.pdf"}, {"fileData", "JVBERi0="}, {"fileSize", 999},
-        {"mimeType", "application/pdf"}, {"notes", "tax"}},
-       "Document", "decrypt_document_data",
-       {{"filename", "scan.pdf"}, {"file_data", "JVBERi0="}, {"file_size", 999}, {"mime_type", "application/pdf"},
+       {{"title", "Scan"},
+        {"filename", "scan.pdf"},
+        {"fileData", "JVBERi0="},
+        {"fileSize", 999},
+        {"mimeType", "application/pdf"},
+        {"notes", "tax"}},
+       "Document",
+       "decrypt_document_data",
+       {{"filename", "scan.pdf"},
+        {"file_data", "JVBERi0="},
+        {"file_size", 999},
+        {"mime_type", "application/pdf"},
         {"notes", "tax"}}},
       {"create_document",
        {{"title", "Empty"}, {"filename", "e.txt"}, {"fileData", ""}, {"fileSize", 0}, {"mimeType", ""}},
-       "Document", "decrypt_document_data",
+       "Document",
+       "decrypt_document_data",
        {{"filename", "e.txt"}, {"file_data", ""}, {"file_size", 0}, {"mime_type", ""}, {"notes", nullptr}}},
       {"create_document",
-       {{"title", "Max"}, {"filename", "m"}, {"fileData", "x"}, {"fileSize", 18446744073709551615ULL},
-        {"mimeType", "a/b"}, {"notes", nullptr}},
-       "Document", "decrypt_document_data",
-       {{"filename", "m"}, {"file_data", "x"}, {"file_size", 18446744073709551615ULL}, {"mime_type", "a/b"},
+       {{"title", "Max"},
+        {"filename", "m"},
+        {"fileData", "x"},
+        {"fileSize", 18446744073709551615ULL},
+        {"mimeType", "a/b"},
+        {"notes", nullptr}},
+       "Document",
+       "decrypt_document_data",
+       {{"filename", "m"},
+        {"file_data", "x"},
+        {"file_size", 18446744073709551615ULL},
+        {"mime_type", "a/b"},
         {"notes", nullptr}}},
   };
   for (const auto& c : cases) {
@@ -81,9 +116,11 @@ TEST(ItemCreation, RepliesAreCompactRecordsInFieldOrder) {
       "create_password", {{"title", "Mail"}, {"username", "ana"}, {"password", "p\"w"}, {"notes", "a/b"}});
   const json item = value_of(created);
   ASSERT_TRUE(item.is_object());
-  EXPECT_THAT(created.json, ::testing::MatchesRegex(R"(\{"id":"[0-9a-f-]{36}","title":"Mail","item_type":"Password",)"
-                                                    R"("encrypted_data":\{"data":"[A-Za-z0-9+/=]+","nonce":"[A-Za-z0-9+/=]{16}"\},)"
-                                                    R"("created_at":"[0-9T:.-]+Z","updated_at":"[0-9T:.-]+Z","tags":\[\]\})"));
+  EXPECT_THAT(
+      created.json,
+      ::testing::MatchesRegex(R"(\{"id":"[0-9a-f-]{36}","title":"Mail","item_type":"Password",)"
+                              R"("encrypted_data":\{"data":"[A-Za-z0-9+/=]+","nonce":"[A-Za-z0-9+/=]{16}"\},)"
+                              R"("created_at":"[0-9T:.-]+Z","updated_at":"[0-9T:.-]+Z","tags":\[\]\})"));
   EXPECT_EQ(harness.call("get_item", {{"id", item["id"]}}).json, created.json);
   EXPECT_EQ(harness.call("decrypt_password_data", {{"id", item["id"]}}).json,
             R"({"username":"ana","password":"p\"w","website":null,"notes":"a/b"})");

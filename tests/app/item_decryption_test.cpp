@@ -1,8 +1,8 @@
-#include <map>
-#include <string>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "item_command_harness.h"
 
@@ -17,8 +17,9 @@ using ::testing::StartsWith;
 std::map<std::string, std::string> add_one_of_each(CommandHarness& harness) {
   std::map<std::string, std::string> ids;
   ids["Note"] = harness.add_note("note");
-  ids["Password"] = value_of(harness.call("create_password", {{"title", "pw"}, {"username", "u"}, {"password", "p"}}))
-                        .value("id", "");
+  ids["Password"] =
+      value_of(harness.call("create_password", {{"title", "pw"}, {"username", "u"}, {"password", "p"}}))
+          .value("id", "");
   ids["Document"] = value_of(harness.call("create_document", {{"title", "doc"},
                                                               {"filename", "a.txt"},
                                                               {"fileData", "YQ=="},
@@ -38,9 +39,9 @@ TEST(ItemDecryption, ItemOfAnotherKindFailsOnTheFirstMissingField) {
     const char* field;
   };
   const Case cases[] = {
-      {"decrypt_note_data", "Password", "content"},      {"decrypt_note_data", "Document", "content"},
-      {"decrypt_password_data", "Note", "username"},     {"decrypt_password_data", "Document", "username"},
-      {"decrypt_document_data", "Note", "filename"},     {"decrypt_document_data", "Password", "filename"},
+      {"decrypt_note_data", "Password", "content"},  {"decrypt_note_data", "Document", "content"},
+      {"decrypt_password_data", "Note", "username"}, {"decrypt_password_data", "Document", "username"},
+      {"decrypt_document_data", "Note", "filename"}, {"decrypt_document_data", "Password", "filename"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " on " + c.other_kind);
@@ -70,7 +71,8 @@ TEST(ItemDecryption, AnotherVaultKeyDoesNotOpenThePayload) {
     auto guard = harness.hold_database();
     harness.state().database.value->crypto = crypto::CryptoManager::create("another master password").value();
   }
-  EXPECT_EQ(error_of(harness.call("decrypt_note_data", {{"id", id}})), "Encryption error: Decryption failed: aead error");
+  EXPECT_EQ(error_of(harness.call("decrypt_note_data", {{"id", id}})),
+            "Encryption error: Decryption failed: aead error");
   {
     auto guard = harness.hold_database();
     harness.state().database.value->crypto.reset();
@@ -82,16 +84,19 @@ TEST(ItemDecryption, AnotherVaultKeyDoesNotOpenThePayload) {
 TEST(ItemDecryption, DamagedStoredRowsReportWhatIsWrong) {
   CommandHarness harness;
   harness.open_vault();
-  const std::string row = "INSERT INTO vault_items VALUES ('{id}', 't', '\"Note\"', '{envelope}', "
-                          "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]');";
+  const std::string row =
+      "INSERT INTO vault_items VALUES ('{id}', 't', '\"Note\"', '{envelope}', "
+      "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]');";
   struct Case {
     const char* id;
     const char* envelope;
     const char* error_start;
   };
   const Case cases[] = {
-      {"bad-base64", R"({"data":"!!!!","nonce":"AAAAAAAAAAAAAAAA"})", "Encryption error: Decryption failed: "},
-      {"short-nonce", R"({"data":"AAAAAAAAAAAAAAAAAAAAAA==","nonce":"AAAA"})", "Encryption error: Decryption failed: "},
+      {"bad-base64", R"({"data":"!!!!","nonce":"AAAAAAAAAAAAAAAA"})",
+       "Encryption error: Decryption failed: "},
+      {"short-nonce", R"({"data":"AAAAAAAAAAAAAAAAAAAAAA==","nonce":"AAAA"})",
+       "Encryption error: Decryption failed: "},
       {"forged", R"({"data":"AAAAAAAAAAAAAAAAAAAAAA==","nonce":"AAAAAAAAAAAAAAAA"})",
        "Encryption error: Decryption failed: aead error"},
       {"not-envelope", R"(["only one"])", "Query execution failed: "},

@@ -1,10 +1,10 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "item_command_harness.h"
 
@@ -48,6 +48,20 @@ TEST(ItemFrame, EveryCommandWithoutAnOpenVaultAnswersNotInitializedAndTouchesNot
   EXPECT_FALSE(std::filesystem::exists(harness.folder().file("out.vault")));
 }
 
+TEST(ItemFrame, AfterSelfDestructEveryCommandAnswersNotInitialized) {
+  TempDataHome home;
+  TempFolder folder;
+  Harness app;
+  ASSERT_EQ(value_of(app.call("initialize_vault", json{{"masterPassword", kMasterPassword}})),
+            "Vault created successfully");
+  ASSERT_TRUE(app.call("create_note", json{{"title", "t"}, {"content", "c"}, {"isMarkdown", false}}).ok);
+  ASSERT_TRUE(app.call("self_destruct_vault").ok);
+  for (const auto& c : well_formed_calls(folder)) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error_of(app.call(c.command, c.args)), "Database not initialized");
+  }
+}
+
 struct BadArgsCase {
   const char* command;
   json args;
@@ -58,41 +72,57 @@ TEST(ItemFrame, FirstBadArgumentRejectsAtOnceWhileTheVaultIsBusy) {
   CommandHarness harness;
   harness.open_vault();
   const BadArgsCase cases[] = {
-      {"create_note", {{"title", "t"}, {"content", "c"}},
-       "invalid args `isMarkdown` for command `create_note`: command create_note missing required key isMarkdown"},
-      {"create_note", {{"title", "t"}, {"content", "c"}, {"isMarkdown", "true"}},
-       "invalid args `isMarkdown` for command `create_note`: invalid type: string \"true\", expected a boolean"},
+      {"create_note",
+       {{"title", "t"}, {"content", "c"}},
+       "invalid args `isMarkdown` for command `create_note`: command create_note missing required key "
+       "isMarkdown"},
+      {"create_note",
+       {{"title", "t"}, {"content", "c"}, {"isMarkdown", "true"}},
+       "invalid args `isMarkdown` for command `create_note`: invalid type: string \"true\", expected a "
+       "boolean"},
       // Read in order: the missing title decides, not the later bad username.
-      {"create_password", {{"username", 5}, {"password", "p"}},
-       "invalid args `title` for command `create_password`: command create_password missing required key title"},
-      {"create_password", {{"title", "t"}, {"username", 5}, {"password", "p"}},
+      {"create_password",
+       {{"username", 5}, {"password", "p"}},
+       "invalid args `title` for command `create_password`: command create_password missing required key "
+       "title"},
+      {"create_password",
+       {{"title", "t"}, {"username", 5}, {"password", "p"}},
        "invalid args `username` for command `create_password`: invalid type: integer `5`, expected a string"},
-      {"create_password", {{"title", "t"}, {"username", "u"}, {"password", "p"}, {"website", 1}},
+      {"create_password",
+       {{"title", "t"}, {"username", "u"}, {"password", "p"}, {"website", 1}},
        "invalid args `website` for command `create_password`: invalid type: integer `1`, expected a string"},
       {"create_document",
        {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", -1}, {"mimeType", ""}},
        "invalid args `fileSize` for command `create_document`: invalid value: integer `-1`, expected u64"},
       {"create_document",
        {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", 1.5}, {"mimeType", ""}},
-       "invalid args `fileSize` for command `create_document`: invalid type: floating point `1.5`, expected u64"},
+       "invalid args `fileSize` for command `create_document`: invalid type: floating point `1.5`, expected "
+       "u64"},
       {"create_document",
        {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", "12"}, {"mimeType", ""}},
        "invalid args `fileSize` for command `create_document`: invalid type: string \"12\", expected u64"},
-      {"create_document", {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", 3}},
+      {"create_document",
+       {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", 3}},
        "invalid args `mimeType` for command `create_document`: command create_document missing required key "
        "mimeType"},
-      {"decrypt_note_data", {{"id", nullptr}},
+      {"decrypt_note_data",
+       {{"id", nullptr}},
        "invalid args `id` for command `decrypt_note_data`: invalid type: null, expected a string"},
       {"get_item", json::array({"x"}),
        "invalid args `id` for command `get_item`: command get_item missing required key id"},
       {"search_items", json::object(),
        "invalid args `query` for command `search_items`: command search_items missing required key query"},
-      {"delete_item", {{"id", true}},
+      {"delete_item",
+       {{"id", true}},
        "invalid args `id` for command `delete_item`: invalid type: boolean `true`, expected a string"},
-      {"export_vault", {{"backupPassword", "b"}},
-       "invalid args `filePath` for command `export_vault`: command export_vault missing required key filePath"},
-      {"import_vault", {{"filePath", "/x"}, {"backupPassword", 7}},
-       "invalid args `backupPassword` for command `import_vault`: invalid type: integer `7`, expected a string"},
+      {"export_vault",
+       {{"backupPassword", "b"}},
+       "invalid args `filePath` for command `export_vault`: command export_vault missing required key "
+       "filePath"},
+      {"import_vault",
+       {{"filePath", "/x"}, {"backupPassword", 7}},
+       "invalid args `backupPassword` for command `import_vault`: invalid type: integer `7`, expected a "
+       "string"},
   };
   auto busy = harness.hold_database();
   for (const auto& c : cases) {
@@ -113,8 +143,9 @@ TEST(ItemFrame, FloatingPointSizesAreRejectedAsTheirKind) {
     const std::string error = error_of(harness.call(
         "create_document",
         {{"title", "t"}, {"filename", "f"}, {"fileData", ""}, {"fileSize", size}, {"mimeType", ""}}));
-    EXPECT_THAT(error, ::testing::StartsWith(
-                           "invalid args `fileSize` for command `create_document`: invalid type: floating point `"));
+    EXPECT_THAT(error,
+                ::testing::StartsWith(
+                    "invalid args `fileSize` for command `create_document`: invalid type: floating point `"));
     EXPECT_THAT(error, ::testing::EndsWith("`, expected u64"));
   }
 }
@@ -123,7 +154,8 @@ TEST(ItemFrame, KeysACommandDoesNotReadAreIgnored) {
   CommandHarness harness;
   harness.open_vault();
   EXPECT_EQ(value_of(harness.call("get_all_items", {{"id", 5}, {"whatever", json::array()}})), json::array());
-  EXPECT_TRUE(harness.call("create_note", {{"title", "t"}, {"content", "c"}, {"isMarkdown", true}, {"tags", 1}}).ok);
+  EXPECT_TRUE(
+      harness.call("create_note", {{"title", "t"}, {"content", "c"}, {"isMarkdown", true}, {"tags", 1}}).ok);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "item_command_harness.h"
 
@@ -21,13 +21,16 @@ std::vector<std::string> titles_of(const json& items) {
 
 // Rows with known times, so the order does not hang on the clock.
 void insert_dated_notes(const std::string& vault) {
-  exec_sql(vault,
-           "INSERT INTO vault_items VALUES ('a', 'alpha Report', '\"Note\"', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-           "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[\"work\"]');"
-           "INSERT INTO vault_items VALUES ('b', 'beta_x', 'Password', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-           "'2024-03-01T00:00:00+00:00', '2024-03-01T00:00:00+00:00', '[]');"
-           "INSERT INTO vault_items VALUES ('c', 'gamma 100%', '\"Document\"', '{\"data\":\"AAAA\",\"nonce\":\"AA==\"}', "
-           "'2024-02-01T00:00:00+00:00', '2024-02-01T00:00:00+02:00', '[]');");
+  exec_sql(
+      vault,
+      "INSERT INTO vault_items VALUES ('a', 'alpha Report', '\"Note\"', "
+      "'{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+      "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[\"work\"]');"
+      "INSERT INTO vault_items VALUES ('b', 'beta_x', 'Password', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+      "'2024-03-01T00:00:00+00:00', '2024-03-01T00:00:00+00:00', '[]');"
+      "INSERT INTO vault_items VALUES ('c', 'gamma 100%', '\"Document\"', "
+      "'{\"data\":\"AAAA\",\"nonce\":\"AA==\"}', "
+      "'2024-02-01T00:00:00+00:00', '2024-02-01T00:00:00+02:00', '[]');");
 }
 
 TEST(ItemReading, EmptyVaultListsNothingAndCountsZero) {
@@ -131,11 +134,13 @@ TEST(ItemReading, UnreadableRowFailsTheWholeListButNotOthers) {
   CommandHarness harness;
   harness.open_vault();
   harness.add_note("fine");
-  exec_sql(harness.vault_path(),
-           "INSERT INTO vault_items VALUES ('bad', 'bad', '\"Note\"', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-           "'yesterday', '2024-01-01T00:00:00+00:00', '[]');");
+  exec_sql(
+      harness.vault_path(),
+      "INSERT INTO vault_items VALUES ('bad', 'bad', '\"Note\"', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+      "'yesterday', '2024-01-01T00:00:00+00:00', '[]');");
   EXPECT_THAT(error_of(harness.call("get_all_items")), StartsWith("Query execution failed: "));
-  EXPECT_THAT(error_of(harness.call("search_items", {{"query", "bad"}})), StartsWith("Query execution failed: "));
+  EXPECT_THAT(error_of(harness.call("search_items", {{"query", "bad"}})),
+              StartsWith("Query execution failed: "));
   EXPECT_THAT(error_of(harness.call("get_item", {{"id", "bad"}})), StartsWith("Query execution failed: "));
   EXPECT_EQ(value_of(harness.call("search_items", {{"query", "fine"}})).size(), 1U);
 }

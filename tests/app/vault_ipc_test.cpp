@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app_test_support.h"
 
@@ -23,15 +22,16 @@ struct ToolRun {
 };
 
 // Feeds the lines to vault-ipc and reads back one JSON value per output line.
-ToolRun run_vault_ipc(const testing::TempDataHome& home, const std::vector<std::string>& lines, bool ordered) {
+ToolRun run_vault_ipc(const testing::TempDataHome& home, const std::vector<std::string>& lines,
+                      bool ordered) {
   const fs::path input = home.root() / "requests.txt";
   const fs::path output = home.root() / "replies.txt";
   {
     std::ofstream file(input);
     for (const auto& line : lines) file << line << '\n';
   }
-  const std::string command = std::string("'") + VAULT_IPC_PATH + "'" + (ordered ? " --ordered" : "") + " < '" +
-                              input.string() + "' > '" + output.string() + "'";
+  const std::string command = std::string("'") + VAULT_IPC_PATH + "'" + (ordered ? " --ordered" : "") +
+                              " < '" + input.string() + "' > '" + output.string() + "'";
   ToolRun run;
   const int status = std::system(command.c_str());
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -45,17 +45,17 @@ ToolRun run_vault_ipc(const testing::TempDataHome& home, const std::vector<std::
 TEST(VaultIpc, AnswersEachLineInOrderWhenOrdered) {
   testing::TempDataHome home;  // the child inherits XDG_DATA_HOME
   const ToolRun run = run_vault_ipc(home,
-                                {
-                                    R"({"cmd": "greet", "args": {"name": "tool"}})",
-                                    R"(not json)",
-                                    R"({"args": {}})",
-                                    R"({"cmd": "no_such_command", "args": {}})",
-                                    R"({"cmd": "check_vault_exists"})",
-                                    R"({"cmd": "initialize_vault", "args": {"masterPassword": "pw"}})",
-                                    R"({"cmd": "check_vault_exists", "args": {}})",
-                                    R"({"cmd": "initialize_vault", "args": {"masterPassword": 1}})",
-                                },
-                                true);
+                                    {
+                                        R"({"cmd": "greet", "args": {"name": "tool"}})",
+                                        R"(not json)",
+                                        R"({"args": {}})",
+                                        R"({"cmd": "no_such_command", "args": {}})",
+                                        R"({"cmd": "check_vault_exists"})",
+                                        R"({"cmd": "initialize_vault", "args": {"masterPassword": "pw"}})",
+                                        R"({"cmd": "check_vault_exists", "args": {}})",
+                                        R"({"cmd": "initialize_vault", "args": {"masterPassword": 1}})",
+                                    },
+                                    true);
   EXPECT_EQ(run.exit_status, 0);
   ASSERT_EQ(run.replies.size(), 8u);
   EXPECT_EQ(run.replies[0], nlohmann::json({{"ok", "Hello, tool! You've been greeted from C++!"}}));
@@ -66,18 +66,19 @@ TEST(VaultIpc, AnswersEachLineInOrderWhenOrdered) {
   EXPECT_EQ(run.replies[5], nlohmann::json({{"ok", "Vault created successfully"}}));
   EXPECT_EQ(run.replies[6], nlohmann::json({{"ok", true}}));
   EXPECT_EQ(run.replies[7],
-            nlohmann::json({{"err", "invalid args `masterPassword` for command `initialize_vault`: invalid type: "
-                                    "integer `1`, expected a string"}}));
+            nlohmann::json({{"err",
+                             "invalid args `masterPassword` for command `initialize_vault`: invalid type: "
+                             "integer `1`, expected a string"}}));
 }
 
 TEST(VaultIpc, WithoutOrderingRepliesAsTasksEndAndWaitsForAllAtEnd) {
   testing::TempDataHome home;
   const ToolRun run = run_vault_ipc(home,
-                                {
-                                    R"({"cmd": "initialize_vault", "args": {"masterPassword": "pw"}})",
-                                    R"({"cmd": "greet", "args": {"name": "fast"}})",
-                                },
-                                false);
+                                    {
+                                        R"({"cmd": "initialize_vault", "args": {"masterPassword": "pw"}})",
+                                        R"({"cmd": "greet", "args": {"name": "fast"}})",
+                                    },
+                                    false);
   EXPECT_EQ(run.exit_status, 0);
   ASSERT_EQ(run.replies.size(), 2u);
   EXPECT_EQ(run.replies[0], nlohmann::json({{"ok", "Hello, fast! You've been greeted from C++!"}}));

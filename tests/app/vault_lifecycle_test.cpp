@@ -1,7 +1,8 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,8 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <thread>
 
 #include "app/vault_file.h"
 #include "app_test_support.h"
@@ -43,6 +43,7 @@ class RawVault {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << path;
     }
+    sqlite3_busy_timeout(db_, 5000);
   }
   RawVault(const RawVault&) = delete;
   RawVault& operator=(const RawVault&) = delete;
@@ -50,7 +51,8 @@ class RawVault {
 
   void exec(const std::string& sql, const std::optional<std::string>& parameter = std::nullopt) {
     sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db_);
     if (parameter) sqlite3_bind_text(statement, 1, parameter->c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db_);
     sqlite3_finalize(statement);
@@ -58,7 +60,8 @@ class RawVault {
 
   std::optional<std::string> verifier() {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, "SELECT value FROM vault_metadata WHERE key = 'password_hash'", -1, &statement, nullptr);
+    sqlite3_prepare_v2(db_, "SELECT value FROM vault_metadata WHERE key = 'password_hash'", -1, &statement,
+                       nullptr);
     std::optional<std::string> value;
     if (sqlite3_step(statement) == SQLITE_ROW) {
       value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
@@ -78,6 +81,19 @@ std::pair<bool, bool> slots_filled(AppState& state) {
   EXPECT_TRUE(database_guard.owns_lock() && crypto_guard.owns_lock()) << "a slot is still held";
   return {state.database.value.has_value(), state.crypto_manager.value.has_value()};
 }
+
+// Polls until the condition holds or ten seconds pass.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+bool slot_busy(AsyncMutex& mutex) { return !mutex.try_lock().owns_lock(); }
 
 const database::ConnectionPool* open_pool(AppState& state) {
   auto guard = state.database.mutex.try_lock();
@@ -103,7 +119,8 @@ TEST(InitializeVault, CreatesThenUnlocksAndRejectsAnotherPassword) {
     EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("correct horse")), kCreated));
     EXPECT_TRUE(fs::is_regular_file(home.vault_file()));
     EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("correct horse"));
-    EXPECT_EQ(fs::status(home.vault_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(home.vault_file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
     EXPECT_TRUE(is_success(app.call("check_vault_exists"), true));
 
@@ -112,7 +129,8 @@ TEST(InitializeVault, CreatesThenUnlocksAndRejectsAnotherPassword) {
     const auto* second_pool = open_pool(app.state());
     EXPECT_NE(second_pool, first_pool) << "a second unlock must install a fresh Database";
 
-    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("wrong horse")), "Invalid master password"));
+    EXPECT_TRUE(
+        is_failure(app.call("initialize_vault", password_args("wrong horse")), "Invalid master password"));
     EXPECT_EQ(open_pool(app.state()), second_pool) << "a failed unlock replaced the open vault";
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
   }
@@ -137,7 +155,8 @@ TEST(InitializeVault, UpgradesAnOldFormVerifier) {
   }
   const auto key = crypto::derive_key("old vault");
   const std::string old_form = crypto::base64_encode(key.bytes());
-  RawVault(home.vault_file()).exec("UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'", old_form);
+  RawVault(home.vault_file())
+      .exec("UPDATE vault_metadata SET value = ? WHERE key = 'password_hash'", old_form);
 
   Harness app;
   EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("other")), "Invalid master password"));
@@ -158,12 +177,14 @@ TEST(InitializeVault, OpensAFileWithoutVerifierOnlyThroughItsItems) {
   Harness app;
   // No verifier and no items: nothing can prove a password, so none opens.
   for (const char* password : {"item key", "", "anything"}) {
-    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args(password)), "Invalid master password")) << password;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args(password)), "Invalid master password"))
+        << password;
   }
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
 
   add_note(home.vault_file(), "item key");
-  EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("not the key")), "Invalid master password"));
+  EXPECT_TRUE(
+      is_failure(app.call("initialize_vault", password_args("not the key")), "Invalid master password"));
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), std::nullopt);
   EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("item key")), kUnlocked));
   EXPECT_EQ(RawVault(home.vault_file()).verifier(), crypto::password_verifier("item key"));
@@ -248,12 +269,15 @@ TEST(SelfDestructVault, ClosesTheOpenVaultAndRemovesFileAndEmptyFolder) {
   TempDataHome home;
   Harness app;
   ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("doomed")), kCreated));
-  auto pending_item = [&] {
-    auto destroyed = app.send("self_destruct_vault");
-    // Queued behind the self-destruct's hold on the database slot.
-    auto listed = app.send("get_all_items");
-    return std::make_pair(destroyed.get(), listed.get());
-  }();
+  auto destroyed = app.send("self_destruct_vault");
+  // Once the command has the slot (closing the vault) or has emptied it, an
+  // item command queues behind it and must find no vault.
+  ASSERT_TRUE(eventually([&] {
+    auto guard = app.state().database.mutex.try_lock();
+    return !guard.owns_lock() || !app.state().database.value.has_value();
+  }));
+  auto listed = app.send("get_all_items");
+  const auto pending_item = std::make_pair(destroyed.get(), listed.get());
   EXPECT_TRUE(is_success(pending_item.first, kDestroyed));
   EXPECT_TRUE(is_failure(pending_item.second, "Database not initialized"));
   EXPECT_FALSE(fs::exists(home.data_folder()));
@@ -291,12 +315,57 @@ TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
   ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("stuck")), kCreated));
   ImmutableFolder immutable(home.data_folder());
   if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
-  EXPECT_TRUE(is_failure(app.call("self_destruct_vault"),
-                         "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
-                         "Operation not permitted (os error 1)"));
+  EXPECT_TRUE(
+      is_failure(app.call("self_destruct_vault"),
+                 "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                 "Operation not permitted (os error 1)"));
   EXPECT_TRUE(fs::exists(home.vault_file()));
   EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
   EXPECT_TRUE(is_failure(app.call("get_all_items"), "Database not initialized"));
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+namespace velloran::app {
+namespace {
+
+TEST(InitializeVault, DoesItsWorkOutsideTheSlotsAndTakesDatabaseBeforeCrypto) {
+  TempDataHome home;
+  Harness app;
+  auto held_crypto = app.state().crypto_manager.mutex.try_lock();
+  auto reply = app.send("initialize_vault", password_args("pw"));
+
+  // The vault is created and its verifier written while we hold a slot...
+  EXPECT_TRUE(
+      eventually([&] { return fs::exists(home.vault_file()) && RawVault(home.vault_file()).verifier(); }));
+  // ...then the install holds the database slot while it waits for crypto.
+  EXPECT_TRUE(eventually([&] { return slot_busy(app.state().database.mutex); }));
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+
+  held_crypto.unlock();
+  EXPECT_TRUE(is_success(reply.get(), kCreated));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(true, true));
+}
+
+TEST(SelfDestructVault, ReleasesTheDatabaseSlotBeforeTakingCrypto) {
+  TempDataHome home;
+  Harness app;
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  auto held_crypto = app.state().crypto_manager.mutex.try_lock();
+  auto reply = app.send("self_destruct_vault");
+
+  // The database slot empties and comes free while crypto is still ours.
+  EXPECT_TRUE(eventually([&] {
+    auto guard = app.state().database.mutex.try_lock();
+    return guard.owns_lock() && !app.state().database.value.has_value();
+  }));
+  EXPECT_TRUE(fs::exists(home.vault_file())) << "the file went before the slots were emptied";
+  EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+
+  held_crypto.unlock();
+  EXPECT_TRUE(is_success(reply.get(), kDestroyed));
+  EXPECT_FALSE(fs::exists(home.vault_file()));
 }
 
 }  // namespace

@@ -24,8 +24,13 @@ TEST(Base64, EncodesAndDecodesRfc4648Vectors) {
     std::string_view plain;
     std::string_view encoded;
   };
-  const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) {
     EXPECT_EQ(base64_encode(bytes_of(c.plain)), c.encoded) << c.plain;
     auto decoded = base64_decode(c.encoded);
@@ -40,8 +45,8 @@ TEST(Base64, MatchesOpenSslEncoderAndRoundTripsEveryLength) {
   for (std::size_t n = 0; n <= 300; ++n) {
     const auto bytes = counting_bytes(n, static_cast<std::uint8_t>(n * 37));
     std::string expected(4 * ((n + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(),
-                                        static_cast<int>(n));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(), static_cast<int>(n));
     expected.resize(static_cast<std::size_t>(written));
 
     const std::string encoded = base64_encode(bytes);

@@ -49,6 +49,11 @@ TEST_F(CryptoManagerTest, RoundTripsTextsAndSizesTheEnvelope) {
       "x",
       R"({"content":"shopping list","is_markdown":false})",
       "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x91",
+      // Around and across the pieces that go to Base64 one at a time.
+      std::string(12 * 1024 - 1, 'a'),
+      std::string(12 * 1024, 'b'),
+      std::string(12 * 1024 + 1, 'c'),
+      std::string(24 * 1024, 'd'),
       std::string(100'003, 'q'),
   };
   for (const auto& text : texts) {
@@ -85,12 +90,14 @@ TEST_F(CryptoManagerTest, AnyChangedBitOfDataOrNonceIsRefused) {
   for (std::size_t i = 0; i < data.size(); ++i) {
     auto damaged = data;
     damaged[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
-    EXPECT_EQ(decrypt_error(manager(), {base64_encode(damaged), envelope.nonce}), kCipherFailure) << "data " << i;
+    EXPECT_EQ(decrypt_error(manager(), {base64_encode(damaged), envelope.nonce}), kCipherFailure)
+        << "data " << i;
   }
   for (std::size_t i = 0; i < nonce.size(); ++i) {
     auto damaged = nonce;
     damaged[i] ^= static_cast<std::uint8_t>(0x80u >> (i % 8));
-    EXPECT_EQ(decrypt_error(manager(), {envelope.data, base64_encode(damaged)}), kCipherFailure) << "nonce " << i;
+    EXPECT_EQ(decrypt_error(manager(), {envelope.data, base64_encode(damaged)}), kCipherFailure)
+        << "nonce " << i;
   }
 }
 
@@ -146,7 +153,8 @@ TEST_F(CryptoManagerTest, ChecksTheEnvelopeInOrder) {
 TEST_F(CryptoManagerTest, AuthenticBytesThatAreNotTextAreRefused) {
   const std::uint8_t not_text[] = {'o', 'k', 0xC3, 0x28};
   const EncryptedData envelope = manager().encrypt(std::span<const std::uint8_t>(not_text)).value();
-  EXPECT_EQ(decrypt_error(manager(), envelope), "Decryption failed: invalid utf-8 sequence of 1 bytes from index 2");
+  EXPECT_EQ(decrypt_error(manager(), envelope),
+            "Decryption failed: invalid utf-8 sequence of 1 bytes from index 2");
 }
 
 // Copies share one keyed context: concurrent use must not disturb each other.
@@ -160,7 +168,7 @@ TEST_F(CryptoManagerTest, EncryptsAndDecryptsOnManyThreadsAtOnce) {
       for (int r = 0; r < kRounds; ++r) {
         const std::string text = "thread " + std::to_string(t) + " round " + std::to_string(r);
         auto envelope = copy.encrypt(text);
-        auto opened = envelope ? copy.decrypt(*envelope) : std::expected<std::string, CryptoError>{};
+        auto opened = envelope ? copy.decrypt(*envelope) : std::unexpected(envelope.error());
         if (!opened || *opened != text) ++failures[t];
       }
     });

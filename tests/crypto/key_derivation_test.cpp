@@ -41,8 +41,8 @@ TEST(Pbkdf2HmacSha256, MatchesRfc7914Vectors) {
 TEST(Pbkdf2HmacSha256, LongPasswordActsAsItsSha256Digest) {
   const std::string long_password(65, 'p');
   std::string digest(32, '\0');
-  ASSERT_EQ(EVP_Digest(long_password.data(), long_password.size(), reinterpret_cast<unsigned char*>(digest.data()),
-                       nullptr, EVP_sha256(), nullptr),
+  ASSERT_EQ(EVP_Digest(long_password.data(), long_password.size(),
+                       reinterpret_cast<unsigned char*>(digest.data()), nullptr, EVP_sha256(), nullptr),
             1);
   std::vector<std::uint8_t> from_long(32), from_digest(32);
   detail::pbkdf2_hmac_sha256(long_password, "salt", 2, from_long);

@@ -9,11 +9,13 @@
 namespace velloran::crypto {
 namespace {
 
-constexpr std::string_view kLettersAndDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kLettersAndDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kSymbols = "!@#$%^&*()_+-=[]{}|;:,.<>?";
 
 TEST(GeneratePassword, GivesExactlyTheAskedLength) {
-  for (const std::uint64_t length : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{16}, std::uint64_t{1000}, kMaxPasswordLength}) {
+  for (const std::uint64_t length :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{16}, std::uint64_t{1000}, kMaxPasswordLength}) {
     for (const bool symbols : {false, true}) {
       EXPECT_EQ(generate_password(length, symbols).size(), length) << length << " " << symbols;
     }

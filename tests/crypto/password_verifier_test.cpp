@@ -21,7 +21,8 @@ class PasswordVerifierTest : public ::testing::Test {
   static void SetUpTestSuite() {
     const DerivedKey key = derive_key(kPassword);
     std::array<std::uint8_t, 32> digest{};
-    ASSERT_EQ(EVP_Digest(key.bytes().data(), key.bytes().size(), digest.data(), nullptr, EVP_sha256(), nullptr), 1);
+    ASSERT_EQ(
+        EVP_Digest(key.bytes().data(), key.bytes().size(), digest.data(), nullptr, EVP_sha256(), nullptr), 1);
     digest_form_ = base64_encode(digest);
     key_form_ = base64_encode(key.bytes());
     verifier_ = password_verifier(kPassword);

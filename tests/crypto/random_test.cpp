@@ -59,12 +59,14 @@ TEST(RandomBytes, ForkedChildDrawsOtherBytesThanItsParent) {
   if (child == 0) {
     std::array<std::uint8_t, 16> drawn{};
     random_bytes(drawn);
-    const bool written = write(pipe_ends[1], drawn.data(), drawn.size()) == static_cast<ssize_t>(drawn.size());
+    const bool written =
+        write(pipe_ends[1], drawn.data(), drawn.size()) == static_cast<ssize_t>(drawn.size());
     _exit(written ? 0 : 1);
   }
   std::array<std::uint8_t, 16> parent{}, from_child{};
   random_bytes(parent);
-  ASSERT_EQ(read(pipe_ends[0], from_child.data(), from_child.size()), static_cast<ssize_t>(from_child.size()));
+  ASSERT_EQ(read(pipe_ends[0], from_child.data(), from_child.size()),
+            static_cast<ssize_t>(from_child.size()));
   int status = 0;
   waitpid(child, &status, 0);
   close(pipe_ends[0]);

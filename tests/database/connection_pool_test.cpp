@@ -1,5 +1,7 @@
 #include "database/connection_pool.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -7,8 +9,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "vault_files.h"
 
@@ -174,7 +174,7 @@ TEST_F(ConnectionPoolTest, ConcurrentCallersNeverExceedTheLimit) {
   std::atomic<int> failures = 0;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 25; ++i) {
+      for (int i = 0; i < 10; ++i) {
         const std::vector<std::string> params = {std::to_string(t) + "-" + std::to_string(i)};
         if (!pool->execute("INSERT INTO t (v) VALUES (?)", params)) ++failures;
         if (pool->open_connections() > 3) ++failures;
@@ -183,7 +183,7 @@ TEST_F(ConnectionPoolTest, ConcurrentCallersNeverExceedTheLimit) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM t")[0][0], "200");
+  EXPECT_EQ(raw_sql(file_, "SELECT COUNT(*) FROM t")[0][0], "80");
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include "database/database.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "crypto/base64.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password_verifier.h"
+#include "records/json_reader.h"
 #include "records/json_writer.h"
 #include "vault_files.h"
 
@@ -62,7 +63,8 @@ class DatabaseTest : public ::testing::Test {
 
   // A row sealed under the master password, written as an item insert would.
   void store_sealed_item(const char* id) {
-    auto envelope = *testing::master_manager().encrypt(std::string_view(R"({"content":"x","is_markdown":false})"));
+    auto envelope =
+        *testing::master_manager().encrypt(std::string_view(R"({"content":"x","is_markdown":false})"));
     std::string json;
     records::write_encrypted_data_json(json, envelope);
     raw_sql(file_, std::string("INSERT INTO vault_items VALUES ('") + id + "', 't', '\"Note\"', '" + json +
@@ -140,7 +142,8 @@ TEST_F(DatabaseTest, CurrentFormRowAcceptsOnlyItsPassword) {
 
 TEST_F(DatabaseTest, OldFormRowIsAcceptedAndUpgradedOnce) {
   auto database = open_vault();
-  raw_sql(file_, "INSERT INTO vault_metadata VALUES ('password_hash', '" + old_form_verifier(kMasterPassword) + "')");
+  raw_sql(file_, "INSERT INTO vault_metadata VALUES ('password_hash', '" +
+                     old_form_verifier(kMasterPassword) + "')");
 
   EXPECT_EQ(database.verify_master_password(kMasterPassword), true);
   EXPECT_EQ(database.verify_master_password(kOtherPassword), false);
@@ -180,23 +183,27 @@ TEST_F(DatabaseTest, FileWithoutRowOrItemsOpensForNoPassword) {
 
 TEST_F(DatabaseTest, FirstItemThatIsNotAnEnvelopeIsAQueryError) {
   raw_sql(file_, testing::kLooseItemsTable);
+  auto reader_text = [](const char* json) {
+    return records::parse_encrypted_data_json(json).error().message;
+  };
   struct Case {
     const char* value;
-    const char* display_prefix;
+    std::string display;
   } cases[] = {
-      {"'not json'", "Query execution failed: "},
-      {"'{\"data\":\"AAAA\"}'", "Query execution failed: "},
-      {"NULL", "Query execution failed: column \"encrypted_data\" holds NULL"},
-      {"X'7B7D'", "Query execution failed: column \"encrypted_data\" holds a BLOB"},
+      {"'not json'", "Query execution failed: " + reader_text("not json")},
+      {"'{\"data\":\"AAAA\"}'", "Query execution failed: " + reader_text(R"({"data":"AAAA"})")},
+      {"NULL", "Query execution failed: column \"encrypted_data\" holds NULL where TEXT is expected"},
+      {"X'7B7D'", "Query execution failed: column \"encrypted_data\" holds a BLOB where TEXT is expected"},
   };
   auto database = open_vault();
   for (const auto& c : cases) {
-    raw_sql(file_, std::string("DELETE FROM vault_items; INSERT INTO vault_items VALUES ('a','t','\"Note\"',") +
-                       c.value + ",'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z','[]')");
+    raw_sql(file_,
+            std::string("DELETE FROM vault_items; INSERT INTO vault_items VALUES ('a','t','\"Note\"',") +
+                c.value + ",'2024-01-01T00:00:00Z','2024-01-01T00:00:00Z','[]')");
     auto verified = database.verify_master_password(kMasterPassword);
     ASSERT_FALSE(verified.has_value()) << c.value;
     EXPECT_EQ(verified.error().kind(), DatabaseError::Kind::Query) << c.value;
-    EXPECT_TRUE(verified.error().display().starts_with(c.display_prefix)) << verified.error().display();
+    EXPECT_EQ(verified.error().display(), c.display);
   }
 }
 
@@ -213,8 +220,9 @@ TEST_F(DatabaseTest, VerifierValueThatIsNotTextIsAQueryError) {
   raw_sql(file_, "CREATE TABLE vault_metadata (key PRIMARY KEY, value)");
   auto database = open_vault();
   for (const char* value : {"NULL", "X'00'", "42"}) {
-    raw_sql(file_, std::string("DELETE FROM vault_metadata; INSERT INTO vault_metadata VALUES ('password_hash', ") +
-                       value + ")");
+    raw_sql(file_,
+            std::string("DELETE FROM vault_metadata; INSERT INTO vault_metadata VALUES ('password_hash', ") +
+                value + ")");
     auto verified = database.verify_master_password(kMasterPassword);
     ASSERT_FALSE(verified.has_value()) << value;
     EXPECT_EQ(verified.error().kind(), DatabaseError::Kind::Query) << value;

@@ -1,8 +1,10 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "database/database.h"
 #include "records/json_writer.h"
@@ -29,7 +31,8 @@ std::string sql_quote(std::string_view text) {
 // One sealed note envelope shared by the rows these tests write by hand.
 const std::string& sealed_note_json() {
   static const std::string json = [] {
-    auto envelope = *testing::master_manager().encrypt(std::string_view(R"({"content":"hi","is_markdown":true})"));
+    auto envelope =
+        *testing::master_manager().encrypt(std::string_view(R"({"content":"hi","is_markdown":true})"));
     std::string out;
     records::write_encrypted_data_json(out, envelope);
     return out;
@@ -106,8 +109,11 @@ TEST_F(ItemsTest, CreateStoresTheColumnsInTheirWrittenForms) {
     EXPECT_EQ(item->created_at, item->updated_at);
     EXPECT_TRUE(item->tags.empty());
 
-    auto rows = raw_sql(file_, "SELECT title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
-                               "WHERE id = " + sql_quote(item->id));
+    auto rows =
+        raw_sql(file_,
+                "SELECT title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+                "WHERE id = " +
+                    sql_quote(item->id));
     ASSERT_EQ(rows.size(), 1u);
     std::string envelope;
     records::write_encrypted_data_json(envelope, item->encrypted_data);
@@ -127,8 +133,8 @@ TEST_F(ItemsTest, CreateStoresTheColumnsInTheirWrittenForms) {
 TEST_F(ItemsTest, LargeDocumentSurvivesTheRoundTrip) {
   std::string file_data(3 << 20, 'A');
   for (std::size_t i = 0; i < file_data.size(); i += 97) file_data[i] = "+/09az"[i % 6];
-  const records::DocumentData document{"big.bin", file_data, file_data.size() / 4 * 3, "application/octet-stream",
-                                       std::nullopt};
+  const records::DocumentData document{"big.bin", file_data, file_data.size() / 4 * 3,
+                                       "application/octet-stream", std::nullopt};
   auto item = db().create_item("big", ItemType::Document, document);
   ASSERT_TRUE(item.has_value()) << item.error().display();
   auto read = db().get_item(item->id);
@@ -154,7 +160,8 @@ TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
 }
 
 TEST_F(ItemsTest, DecryptReadsThePayloadKindAskedFor) {
-  auto item = db().create_item("p", ItemType::Password, records::PasswordData{"u", "p", std::nullopt, std::nullopt});
+  auto item =
+      db().create_item("p", ItemType::Password, records::PasswordData{"u", "p", std::nullopt, std::nullopt});
   ASSERT_TRUE(item.has_value());
   auto as_note = db().decrypt_item(*item, PayloadKind::Note);
   ASSERT_FALSE(as_note.has_value());
@@ -180,9 +187,16 @@ TEST_F(ItemsTest, GetOfAnUnknownIdIsItemNotFound) {
 
 TEST_F(ItemsTest, ListsAreNewestFirstAndReadBothTypeForms) {
   EXPECT_EQ(db().get_all_items().value(), std::vector<records::VaultItem>{});
-  insert({.id = "'1'", .title = "'old'", .item_type = "'Password'", .updated_at = "'2023-01-01T00:00:00+00:00'"});
-  insert({.id = "'2'", .title = "'new'", .item_type = "'Note'", .updated_at = "'2025-01-01T00:00:00.5+00:00'"});
-  insert({.id = "'3'", .title = "'mid'", .item_type = "'\"Document\"'", .updated_at = "'2024-06-01T00:00:00+00:00'"});
+  insert({.id = "'1'",
+          .title = "'old'",
+          .item_type = "'Password'",
+          .updated_at = "'2023-01-01T00:00:00+00:00'"});
+  insert(
+      {.id = "'2'", .title = "'new'", .item_type = "'Note'", .updated_at = "'2025-01-01T00:00:00.5+00:00'"});
+  insert({.id = "'3'",
+          .title = "'mid'",
+          .item_type = "'\"Document\"'",
+          .updated_at = "'2024-06-01T00:00:00+00:00'"});
 
   auto all = db().get_all_items();
   ASSERT_TRUE(all.has_value()) << all.error().display();
@@ -237,8 +251,10 @@ TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
       {{.item_type = "'Note '"}, "Query execution failed: Unknown item_type: Note "},
       {{.item_type = "'\"note\"'"}, "Query execution failed: Failed to parse item_type JSON: …"},
       {{.item_type = "'\"'"}, "Query execution failed: Failed to parse item_type JSON: …"},
-      {{.item_type = "NULL"}, "Query execution failed: column \"item_type\" holds NULL where TEXT is expected"},
-      {{.item_type = "X'4E6F7465'"}, "Query execution failed: column \"item_type\" holds a BLOB where TEXT is expected"},
+      {{.item_type = "NULL"},
+       "Query execution failed: column \"item_type\" holds NULL where TEXT is expected"},
+      {{.item_type = "X'4E6F7465'"},
+       "Query execution failed: column \"item_type\" holds a BLOB where TEXT is expected"},
       {{.encrypted_data = "'{}'"}, "Query execution failed: Failed to parse encrypted_data: …"},
       {{.encrypted_data = "'nope'"}, "Query execution failed: Failed to parse encrypted_data: …"},
       {{.encrypted_data = "NULL"}, "Query execution failed: column \"encrypted_data\" holds NULL …"},
@@ -284,7 +300,10 @@ TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
 
 TEST_F(ItemsTest, SearchMatchesTitleOrTagsTextAsAnUnescapedLikePattern) {
   insert({.id = "'a'", .title = "'Alpha note'", .updated_at = "'2024-01-03T00:00:00+00:00'"});
-  insert({.id = "'b'", .title = "'beta 100%'", .updated_at = "'2024-01-02T00:00:00+00:00'", .tags = "'[\"work\"]'"});
+  insert({.id = "'b'",
+          .title = "'beta 100%'",
+          .updated_at = "'2024-01-02T00:00:00+00:00'",
+          .tags = "'[\"work\"]'"});
   insert({.id = "'c'", .title = "'ÄPFEL'", .updated_at = "'2024-01-01T00:00:00+00:00'"});
   const std::vector<std::string> everything = {"Alpha note", "beta 100%", "ÄPFEL"};
   struct Case {
@@ -298,7 +317,7 @@ TEST_F(ItemsTest, SearchMatchesTitleOrTagsTextAsAnUnescapedLikePattern) {
       {"]", everything},
       {"ALPHA", {"Alpha note"}},
       {"al_ha", {"Alpha note"}},
-      {"a%e", {"Alpha note", "beta 100%"}},
+      {"e%a", {"beta 100%"}},
       {"work", {"beta 100%"}},
       {"WORK", {"beta 100%"}},
       {"\"w", {"beta 100%"}},
@@ -340,6 +359,26 @@ TEST_F(ItemsTest, DeleteRemovesOnlyThatRowAndAnUnknownIdSucceeds) {
   EXPECT_EQ(db().count_items(), 1);
 }
 
+TEST_F(ItemsTest, StatementFailuresCarrySqliteText) {
+  insert({});
+  auto item = db().get_item("id");
+  ASSERT_TRUE(item.has_value());
+  raw_sql(file_, "DROP TABLE vault_items");
+  const std::string expected = "Query execution failed: no such table: vault_items";
+
+  auto error_of = [](const auto& result) {
+    return result ? std::string("<success>") : result.error().display();
+  };
+  EXPECT_EQ(error_of(db().create_item("t", ItemType::Note, records::NoteData{})), expected);
+  EXPECT_EQ(error_of(db().get_all_items()), expected);
+  EXPECT_EQ(error_of(db().search_items("x")), expected);
+  EXPECT_EQ(error_of(db().delete_item("id")), expected);
+  EXPECT_EQ(error_of(db().get_stats()), expected);
+  EXPECT_EQ(error_of(db().count_items()), expected);
+  // Reading one item turns every failure into the one answer users see.
+  EXPECT_EQ(error_of(db().get_item("id")), "Item not found");
+}
+
 TEST_F(ItemsTest, StatsOfAnEmptyVaultAreZeroWithNoLastAccess) {
   auto stats = db().get_stats();
   ASSERT_TRUE(stats.has_value()) << stats.error().display();
@@ -351,7 +390,10 @@ TEST_F(ItemsTest, StatsCountBothTypeFormsAndUnknownTypesOnlyInTheTotal) {
   insert({.id = "'2'", .item_type = "'Note'", .updated_at = "'2024-03-01T00:00:00+00:00'"});
   insert({.id = "'3'", .item_type = "'\"Password\"'"});
   insert({.id = "'4'", .item_type = "'Document'"});
-  insert({.id = "'5'", .item_type = "'note'", .encrypted_data = "'abc'", .updated_at = "'2025-02-03T04:05:06.7+00:00'"});
+  insert({.id = "'5'",
+          .item_type = "'note'",
+          .encrypted_data = "'abc'",
+          .updated_at = "'2025-02-03T04:05:06.7+00:00'"});
 
   auto stats = db().get_stats();
   ASSERT_TRUE(stats.has_value()) << stats.error().display();
@@ -371,10 +413,31 @@ TEST_F(ItemsTest, StatsWithAnUnreadableLatestTimeFail) {
       << stats.error().display();
 }
 
+TEST_F(ItemsTest, OperationsFromManyThreadsAtOnceAllSucceed) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        auto item = db().create_item("t" + std::to_string(t), ItemType::Note, records::NoteData{"x", false});
+        if (!item || !db().get_item(item->id) || !db().get_all_items() || !db().get_stats()) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(db().count_items(), 20);
+}
+
 TEST_F(ItemsTest, ImportInsertRefusesAStoredIdAndKeepsTheRow) {
   insert({.id = "'dup'", .title = "'original'"});
-  const std::vector<std::string> columns = {"dup",  "copy", "\"Note\"", sealed_note_json(), "2020-01-01T00:00:00+00:00",
-                                            "2020-01-01T00:00:00+00:00", "[\"x\"]"};
+  const std::vector<std::string> columns = {"dup",
+                                            "copy",
+                                            "\"Note\"",
+                                            sealed_note_json(),
+                                            "2020-01-01T00:00:00+00:00",
+                                            "2020-01-01T00:00:00+00:00",
+                                            "[\"x\"]"};
   auto duplicate = db().pool().execute(kImportInsertSql, columns);
   ASSERT_FALSE(duplicate.has_value());
   EXPECT_EQ(duplicate.error(), "UNIQUE constraint failed: vault_items.id");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -7,8 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "crypto/crypto_manager.h"
 
@@ -52,7 +51,8 @@ inline std::vector<Row> raw_sql(const std::filesystem::path& file, const std::st
   std::vector<Row> rows;
   auto collect = [](void* out, int n, char** values, char**) {
     Row row;
-    for (int i = 0; i < n; ++i) row.push_back(values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
+    for (int i = 0; i < n; ++i)
+      row.push_back(values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
     static_cast<std::vector<Row>*>(out)->push_back(std::move(row));
     return 0;
   };
@@ -78,6 +78,7 @@ inline constexpr const char* kOtherPassword = "Tr0ub4dor&3";
 // The item table as a damaged or foreign file might have it: no types, no
 // NOT NULL, so any value can be stored as it is.
 inline constexpr const char* kLooseItemsTable =
-    "CREATE TABLE vault_items (id PRIMARY KEY, title, item_type, encrypted_data, created_at, updated_at, tags);";
+    "CREATE TABLE vault_items (id PRIMARY KEY, title, item_type, encrypted_data, created_at, updated_at, "
+    "tags);";
 
 }  // namespace velloran::database::testing

@@ -11,6 +11,8 @@
 //   app.driver                     the selenium WebDriver (By and until are exported too)
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
 //   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
+//   app.driverPid, app.sessionRequestedAt   the driver's process id; Date.now() just before
+//                                  the driver was asked to start the program (for figures)
 //   await app.invoke(cmd, args)    runs a bridge command in the page; resolves with its value
 //                                  or rejects with an Error whose message is the native text
 //   await app.call(cmd, args)      the same, never rejecting: { ok: true, value } | { ok: false, error }
@@ -24,7 +26,8 @@
 //   await app.text(css)            the element's visible text
 //   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
 //   await app.answerFileDialog(path, { title })         types `path` into the open GTK file
-//                                  chooser (xdotool: ctrl+l, type --delay 120, Return)
+//                                  chooser (xdotool: ctrl+l, type --delay 120, Return); `title`
+//                                  is the dialog's title option (default "Open File"/"Save File")
 //   await app.cancelFileDialog({ title })               closes the chooser with Escape (the
 //                                  dialog's command then resolves with null)
 //   await app.restart()            quits and launches again on the same folders; returns the
@@ -66,6 +69,20 @@ const DEFAULT_TIMEOUT = 10_000;
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
 export const screenshotDir = path.join(repoRoot, 'artifacts', 'screenshots');
+
+// Drivers still running; killed if the test process ends without quitting
+// them (a failed assertion before quit, a timeout's SIGTERM).
+const liveDrivers = new Set();
+const killLiveDrivers = () => {
+  for (const driverProcess of liveDrivers) driverProcess.kill('SIGKILL');
+};
+process.on('exit', killLiveDrivers);
+for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+  process.once(signal, () => {
+    killLiveDrivers();
+    process.exit(code);
+  });
+}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -134,9 +151,11 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
-// The id of the visible window whose name matches `title` exactly.
+// The id of the visible window named exactly `title`, or, without a title,
+// a chooser that kept its default name.
 async function waitForWindow(title, timeout) {
-  const pattern = `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  const pattern =
+    title === undefined ? '^(Open File|Save File)$' : `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     try {
@@ -161,11 +180,14 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     env: environmentFor(dirs),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
+  liveDrivers.add(driverProcess);
+  driverProcess.once('exit', () => liveDrivers.delete(driverProcess));
   driverProcess.stdout.on('data', (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on('data', (chunk) => output.push(String(chunk)));
 
   let driver;
   let finished = false;
+  let sessionRequestedAt = 0;
 
   const quit = async ({ keepDirs = false } = {}) => {
     if (finished) return;
@@ -187,6 +209,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
 
   try {
     await waitForDriver(port, driverProcess, output);
+    sessionRequestedAt = Date.now();
     driver = await new selenium.Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
@@ -221,12 +244,12 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     return element;
   };
 
-  const fileDialogTitle = (title) => title ?? 'Open File';
-
   const app = {
     driver,
     dirs,
     vaultDir: path.join(dirs.dataHome, 'Velloran Vault'),
+    driverPid: driverProcess.pid,
+    sessionRequestedAt,
     output,
     call,
     async invoke(cmd, args = {}) {
@@ -263,11 +286,24 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     async screenshot(name) {
       await mkdir(screenshotDir, { recursive: true });
       const file = path.join(screenshotDir, `${name}.png`);
+      // The driver's screenshot waits for the page's next rendering update,
+      // which an idle page never makes; a near-invisible pixel that moves
+      // for a second provides one.
+      await driver.executeScript(`
+        const dot = document.createElement('div');
+        dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
+        document.documentElement.append(dot);
+        let frames = 0;
+        const tick = () => {
+          dot.style.transform = 'translateX(' + (frames % 2) + 'px)';
+          if (++frames < 60) requestAnimationFrame(tick); else dot.remove();
+        };
+        requestAnimationFrame(tick);`);
       await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
       return file;
     },
     async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      const id = await waitForWindow(title, timeout);
       await xdotool('windowfocus', '--sync', id);
       await sleep(300);
       await xdotool('key', '--clearmodifiers', 'ctrl+l');
@@ -278,7 +314,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       await xdotool('key', 'Return');
     },
     async cancelFileDialog({ title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(fileDialogTitle(title), timeout);
+      const id = await waitForWindow(title, timeout);
       await xdotool('windowfocus', '--sync', id);
       await sleep(300);
       await xdotool('key', 'Escape');

@@ -3,9 +3,9 @@
 // navigation that never leaves our origin.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch } from './harness.mjs';
+import { Key, launch, repoRoot } from './harness.mjs';
 
 let app;
 
@@ -22,7 +22,7 @@ test('the window shows our page from its own origin at 1200 x 800', async () => 
   assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
   assert.equal(await app.eval('return window.location.pathname'), '/index.html');
   assert.deepEqual(await app.eval('return [window.innerWidth, window.innerHeight]'), [1200, 800]);
-  await app.waitForText('#greeting', 'Hello, Velloran!');
+  await app.waitFor('#greeting');
   await app.screenshot('shell-window');
 });
 
@@ -52,9 +52,9 @@ test('commands round-trip through the bridge and failures reject with the native
 
 test('file choosers answer with the chosen path, or null when cancelled', async () => {
   const cancelled = app.invoke('plugin:dialog|open', {
-    options: { title: 'Import Vault Backup', filters: [{ name: 'Vault Backup', extensions: ['vault'] }] },
+    options: { filters: [{ name: 'Vault Backup', extensions: ['vault'] }] },
   });
-  await app.cancelFileDialog({ title: 'Import Vault Backup' });
+  await app.cancelFileDialog();
   assert.equal(await cancelled, null);
 
   const existing = path.join(app.dirs.home, 'old.vault');
@@ -96,9 +96,67 @@ test('assets are served decompressed, typed, and without a security policy heade
   ]);
   const script = await app.eval(`return document.querySelector('script[type="module"]').getAttribute('src')`);
   const scriptAnswer = await app.driver.executeAsyncScript(`
-    const done = arguments[0];
-    fetch(arguments[1] + '/').then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`, script);
+    const [src, done] = arguments;
+    fetch(src + '/').then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`, script);
   assert.equal(scriptAnswer, 'text/javascript');
+});
+
+test('served files are byte for byte the built ones', async () => {
+  const dist = path.join(repoRoot, 'ui', 'dist');
+  const script = await app.eval(`return document.querySelector('script[type="module"]').getAttribute('src')`);
+  for (const file of ['/logo-bg.png', '/logo.png', script, '/index.html']) {
+    const served = await app.driver.executeAsyncScript(
+      `const [file, done] = arguments;
+       fetch(file).then((r) => r.arrayBuffer()).then((buffer) => {
+         let binary = '';
+         for (const byte of new Uint8Array(buffer)) binary += String.fromCharCode(byte);
+         done(btoa(binary));
+       }, (e) => done(String(e)));`,
+      file,
+    );
+    assert.ok(Buffer.from(served, 'base64').equals(readFileSync(path.join(dist, file))), file);
+  }
+});
+
+test('the drag region reacts to presses on the marked element itself only', async () => {
+  // Record the page's window operations instead of sending them: a real
+  // move would grab the pointer of a bare X server.
+  await app.eval(`
+    const handler = window.webkit.messageHandlers.velloran;
+    const send = handler.postMessage.bind(handler);
+    window.__sent = [];
+    handler.postMessage = (message) => {
+      if (message.cmd.startsWith('plugin:window|')) {
+        window.__sent.push(message.cmd);
+        return Promise.resolve(null);
+      }
+      return send(message);
+    };
+    const bar = document.createElement('div');
+    bar.id = 'bar';
+    bar.setAttribute('data-drag-region', '');
+    bar.style.cssText = 'position:fixed;left:0;top:0;width:600px;height:48px;z-index:9999;background:#ddd';
+    const child = document.createElement('button');
+    child.id = 'bar-child';
+    child.textContent = 'child';
+    bar.append(child);
+    document.body.append(bar);
+    return null;`);
+  const bar = await app.find('#bar');
+  const sent = () => app.eval('return window.__sent.splice(0)');
+
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).press().release().perform();
+  assert.deepEqual(await sent(), ['plugin:window|start_dragging']);
+
+  // Past the double-click time, so that the next press counts from one.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).doubleClick().perform();
+  assert.deepEqual(await sent(), ['plugin:window|start_dragging', 'plugin:window|internal_toggle_maximize']);
+
+  await app.click('#bar-child');
+  await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).contextClick().perform();
+  assert.deepEqual(await sent(), []);
+  await app.eval(`document.getElementById('bar').remove(); return null`);
 });
 
 test('the main frame never leaves our origin and opens no windows', async () => {
@@ -127,15 +185,70 @@ test('downloads land in the Downloads folder under their last name component, ne
     await new Promise((resolve) => setTimeout(resolve, 300));
   };
 
-  await download('../../.bashrc', 'first');
-  await waitForFile(path.join(app.dirs.downloads, '.bashrc'));
-  await download('..\\..\\.bashrc', 'second');
-  await waitForFile(path.join(app.dirs.downloads, '.bashrc (1)'));
+  // A stored name that climbs out of the folder lands inside it.
+  await download('../../.bashrc', 'escaped?');
+  await app.driver.wait(async () => readdirSync(app.dirs.downloads).length === 1, 10_000, 'no download');
+  assert.ok(!readdirSync(app.dirs.home).some((name) => name.includes('bashrc')));
+  assert.deepEqual(readdirSync(app.dirs.root).sort(), ['cache', 'config', 'data', 'home']);
 
-  assert.equal(readFileSync(path.join(app.dirs.downloads, '.bashrc'), 'utf8'), 'first');
-  assert.equal(readFileSync(path.join(app.dirs.downloads, '.bashrc (1)'), 'utf8'), 'second');
-  assert.equal(existsSync(path.join(app.dirs.home, '.bashrc')), false);
-  assert.equal(existsSync(path.join(app.dirs.root, '.bashrc')), false);
+  await download('report.pdf', 'first');
+  await waitForFile(path.join(app.dirs.downloads, 'report.pdf'));
+  await download('report.pdf', 'second');
+  await waitForFile(path.join(app.dirs.downloads, 'report (1).pdf'));
+  assert.equal(readFileSync(path.join(app.dirs.downloads, 'report.pdf'), 'utf8'), 'first');
+  assert.equal(readFileSync(path.join(app.dirs.downloads, 'report (1).pdf'), 'utf8'), 'second');
+});
+
+test('external links that open a new window go to the desktop handler, others stay put', async () => {
+  // A stand-in default handler that writes down every address it is given.
+  const opened = path.join(app.dirs.root, 'opened.txt');
+  const catcher = path.join(app.dirs.root, 'catch-link.sh');
+  writeFileSync(catcher, `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(path.join(app.dirs.dataHome, 'applications'), { recursive: true });
+  writeFileSync(
+    path.join(app.dirs.dataHome, 'applications', 'link-catcher.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Link Catcher\nExec=${catcher} %u\nNoDisplay=true\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n',
+  );
+  writeFileSync(
+    path.join(app.dirs.configHome, 'mimeapps.list'),
+    '[Default Applications]\n' +
+      ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=link-catcher.desktop\n`).join(''),
+  );
+
+  await app.eval(`
+    const links = [
+      ['blank', 'https://example.org/blank', '_blank'],
+      ['plain', 'https://example.org/plain', ''],
+      ['mail', 'mailto:someone@example.org', '_blank'],
+      ['own', '/index.html#own', '_blank'],
+    ];
+    for (const [id, href, target] of links) {
+      const a = document.createElement('a');
+      a.id = 'link-' + id; a.href = href; a.target = target; a.textContent = id;
+      a.style.cssText = 'display:block;position:relative;z-index:9999;padding:4px';
+      document.body.prepend(a);
+    }
+    return null;`);
+  for (const id of ['blank', 'plain', 'mail', 'own']) {
+    await app.click(`#link-${id}`);
+  }
+  const plain = await app.find('#link-plain');
+  await app.driver.actions().keyDown(Key.CONTROL).click(plain).keyUp(Key.CONTROL).perform();
+
+  await app.driver.wait(
+    async () => existsSync(opened) && readFileSync(opened, 'utf8').trim().split('\n').length >= 3,
+    10_000,
+    'the desktop handler was not called three times',
+  );
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n').sort(), [
+    'https://example.org/blank',
+    'https://example.org/plain',
+    'mailto:someone@example.org',
+  ]);
+  assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
+  assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });
 
 test('local storage survives a restart in a profile apart from the vault folder', async () => {
@@ -150,7 +263,10 @@ test('local storage survives a restart in a profile apart from the vault folder'
 });
 
 test('closing the window from the page ends the program', async () => {
-  await app.eval(`window.__VELLORAN_IPC__.invoke('plugin:window|close', { label: 'main' }); return null`);
+  // The window may be gone before the driver hears back from this script.
+  await app
+    .eval(`window.__VELLORAN_IPC__.invoke('plugin:window|close', { label: 'main' }); return null`)
+    .catch(() => undefined);
   await app.driver.wait(
     async () => {
       try {

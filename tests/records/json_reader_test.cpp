@@ -1,9 +1,9 @@
 #include "records/json_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "records/json_writer.h"
 
@@ -63,11 +63,13 @@ TEST(JsonReaderSyntax, ReportsEachSyntaxErrorWithItsPosition) {
       {&document, R"({"file_size":-})", "invalid number at line 1 column 15"},
       {&document, R"({"file_size":1.})", "invalid number at line 1 column 16"},
       {&any_value, "1e400", "number out of range at line 1 column 5"},
-      {&note, "{\"content\":\"a\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      {&note, "{\"content\":\"a\x01\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
       {&note, R"({"content":"\ud800x"})", "unexpected end of hex escape at line 1 column 19"},
       {&note, R"({"content":"\ud800\u0041"})", "lone leading surrogate in hex escape at line 1 column 24"},
       {&note, R"({"content":"\udc00"})", "invalid unicode code point at line 1 column 18"},
-      {&note, "{\n  \"content\": \"a\",\n  \"is_markdown\": true\n}\n x", "trailing characters at line 5 column 2"},
+      {&note, "{\n  \"content\": \"a\",\n  \"is_markdown\": true\n}\n x",
+       "trailing characters at line 5 column 2"},
       {&any_value, "[1] [2]", "trailing characters at line 1 column 5"},
       {&any_value, "@", "expected value at line 1 column 1"},
   });
@@ -75,9 +77,14 @@ TEST(JsonReaderSyntax, ReportsEachSyntaxErrorWithItsPosition) {
 
 TEST(JsonReaderSyntax, RejectsInvalidUtf8InsideStrings) {
   const std::string bad[] = {
-      "\xff",          "\x80",             "\xc3",          "\xc3(",  "\xc0\xaf",  // overlong "/"
-      "\xe0\x80\xaf",  "\xed\xa0\x80",                                            // UTF-16 surrogate
-      "\xf4\x90\x80\x80",                                                          // past U+10FFFF
+      "\xff",
+      "\x80",
+      "\xc3",
+      "\xc3(",
+      "\xc0\xaf",  // overlong "/"
+      "\xe0\x80\xaf",
+      "\xed\xa0\x80",      // UTF-16 surrogate
+      "\xf4\x90\x80\x80",  // past U+10FFFF
       "\xf0\x9f\x94",
   };
   for (const std::string& bytes : bad) {
@@ -102,14 +109,16 @@ TEST(JsonReaderRecords, ReportsWrongKindsWithTheRecordsPhrases) {
       {&note, "5", "invalid type: integer `5`, expected struct NoteData at line 1 column 1"},
       {&note, " null", "invalid type: null, expected struct NoteData at line 1 column 5"},
       {&envelope, "true", "invalid type: boolean `true`, expected struct EncryptedData at line 1 column 4"},
-      {&password, "-2.5", "invalid type: floating point `-2.5`, expected struct PasswordData at line 1 column 4"},
+      {&password, "-2.5",
+       "invalid type: floating point `-2.5`, expected struct PasswordData at line 1 column 4"},
       {&note, R"({"content":5})", "invalid type: integer `5`, expected a string at line 1 column 12"},
       {&note, R"({"content":[1]})", "invalid type: sequence, expected a string at line 1 column 12"},
       {&note, R"({"content":"a","is_markdown":"yes"})",
        "invalid type: string \"yes\", expected a boolean at line 1 column 34"},
       {&password, R"({"username":"u","password":"p","website":{}})",
        "invalid type: map, expected a string at line 1 column 42"},
-      {&envelope, R"({"data":"d","nonce":null})", "invalid type: null, expected a string at line 1 column 24"},
+      {&envelope, R"({"data":"d","nonce":null})",
+       "invalid type: null, expected a string at line 1 column 24"},
       {&note, R"({"content":"a\"\n"})", "missing field `is_markdown` at line 1 column 19"},
   });
 }
@@ -125,10 +134,12 @@ TEST(JsonReaderRecords, ObjectFormTakesAnyOrderSkipsUnknownMembersAndChecksField
   EXPECT_EQ(*skipped, (NoteData{"x", true}));
 
   expect_messages({
-      {&note, R"({"content":"a","content":"a","is_markdown":true})", "duplicate field `content` at line 1 column 24"},
+      {&note, R"({"content":"a","content":"a","is_markdown":true})",
+       "duplicate field `content` at line 1 column 24"},
       {&note, "{}", "missing field `content` at line 1 column 2"},
       {&note, R"({"is_markdown":true})", "missing field `content` at line 1 column 20"},
-      {&document, R"({"file_data":"","file_size":1,"mime_type":""})", "missing field `filename` at line 1 column 45"},
+      {&document, R"({"file_data":"","file_size":1,"mime_type":""})",
+       "missing field `filename` at line 1 column 45"},
       // An unknown member must still be well-formed.
       {&note, R"({"x":[1,],"content":"a","is_markdown":true})", "trailing comma at line 1 column 9"},
       {&note, R"({"content":"a","is_markdown":true} x)", "trailing characters at line 1 column 36"},
@@ -139,7 +150,8 @@ TEST(JsonReaderRecords, ObjectFormTakesAnyOrderSkipsUnknownMembersAndChecksField
 TEST(JsonReaderRecords, ArrayFormNeedsOneElementPerField) {
   const auto two = parse_password_data_json(R"(["u","p"])");
   ASSERT_FALSE(two.has_value());
-  EXPECT_EQ(two.error().message, "invalid length 2, expected struct PasswordData with 4 elements at line 1 column 9");
+  EXPECT_EQ(two.error().message,
+            "invalid length 2, expected struct PasswordData with 4 elements at line 1 column 9");
 
   const auto four = parse_password_data_json(R"(["u","p",null,null])");
   ASSERT_TRUE(four.has_value()) << four.error().message;
@@ -151,7 +163,8 @@ TEST(JsonReaderRecords, ArrayFormNeedsOneElementPerField) {
 
   expect_messages({
       {&note, "[]", "invalid length 0, expected struct NoteData with 2 elements at line 1 column 2"},
-      {&envelope, R"(["d"])", "invalid length 1, expected struct EncryptedData with 2 elements at line 1 column 5"},
+      {&envelope, R"(["d"])",
+       "invalid length 1, expected struct EncryptedData with 2 elements at line 1 column 5"},
       {&note, R"(["a",true,1])", "trailing characters at line 1 column 11"},
       {&note, R"(["a",true,])", "trailing comma at line 1 column 11"},
       {&note, R"(["a",true)", "EOF while parsing a list at line 1 column 9"},
@@ -164,7 +177,8 @@ TEST(JsonReaderRecords, PasswordObjectWithoutOptionalsLeavesThemAbsent) {
   ASSERT_TRUE(only_required.has_value()) << only_required.error().message;
   EXPECT_EQ(*only_required, (PasswordData{"u", "p", std::nullopt, std::nullopt}));
 
-  const auto empty_and_null = parse_password_data_json(R"({"username":"","password":"","website":"","notes":null})");
+  const auto empty_and_null =
+      parse_password_data_json(R"({"username":"","password":"","website":"","notes":null})");
   ASSERT_TRUE(empty_and_null.has_value());
   EXPECT_EQ(empty_and_null->website, std::optional<std::string>(""));
   EXPECT_EQ(empty_and_null->notes, std::nullopt);
@@ -186,7 +200,8 @@ TEST(JsonReaderRecords, FileSizeTakesOnlyIntegersThatFitU64) {
   };
   const Case cases[] = {
       {"-1", "invalid value: integer `-1`, expected u64 at line 1 column 45"},
-      {"-9223372036854775808", "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 63"},
+      {"-9223372036854775808",
+       "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 63"},
       {"1.0", "invalid type: floating point `1.0`, expected u64 at line 1 column 46"},
       {"1e3", "invalid type: floating point `1000.0`, expected u64 at line 1 column 46"},
       {"-0", "invalid type: floating point `-0.0`, expected u64 at line 1 column 45"},
@@ -207,9 +222,12 @@ TEST(JsonReaderItemType, ReadsExactNamesAsStringsOrSingleNullMembers) {
     std::optional<ItemType> type;
   };
   const Case good[] = {
-      {R"("Note")", ItemType::Note},          {R"("Password")", ItemType::Password},
-      {R"( "Document" )", ItemType::Document}, {R"({"Document":null})", ItemType::Document},
-      {R"({ "Note" : null })", ItemType::Note}, {R"("\u004eote")", ItemType::Note},
+      {R"("Note")", ItemType::Note},
+      {R"("Password")", ItemType::Password},
+      {R"( "Document" )", ItemType::Document},
+      {R"({"Document":null})", ItemType::Document},
+      {R"({ "Note" : null })", ItemType::Note},
+      {R"("\u004eote")", ItemType::Note},
   };
   for (const Case& c : good) {
     const auto result = parse_item_type_json(c.text);
@@ -237,6 +255,9 @@ TEST(JsonReaderTags, ReadsArraysOfStringsOnly) {
   ASSERT_TRUE(read.has_value()) << read.error().message;
   EXPECT_EQ(*read, (std::vector<std::string>{"a", "b\n", ""}));
   EXPECT_EQ(parse_tags_json("[]").value(), std::vector<std::string>{});
+  const auto escapes = parse_tags_json(R"(["\"\\\/\b\f\n\r\t\u00e9\ud83d\udd11\u0000"])");
+  ASSERT_TRUE(escapes.has_value()) << escapes.error().message;
+  EXPECT_EQ(escapes->at(0), std::string("\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x94\x91\0", 15));
   expect_messages({
       {&tags, R"({"a":1})", "invalid type: map, expected a sequence at line 1 column 1"},
       {&tags, R"("a")", "invalid type: string \"a\", expected a sequence at line 1 column 3"},
@@ -245,7 +266,8 @@ TEST(JsonReaderTags, ReadsArraysOfStringsOnly) {
 }
 
 TEST(JsonReaderValue, KeepsNumberKindsAndLetALaterKeyReplaceAnEarlierOne) {
-  const auto value = parse_json_value(R"({"u":18446744073709551615,"s":-5,"f":1.5,"z":-0,"k":1,"k":2,"n":null})");
+  const auto value =
+      parse_json_value(R"({"u":18446744073709551615,"s":-5,"f":1.5,"z":-0,"k":1,"k":2,"n":null})");
   ASSERT_TRUE(value.has_value()) << value.error().message;
   EXPECT_TRUE(value->at("u").is_number_unsigned());
   EXPECT_EQ(value->at("u").get<std::uint64_t>(), 18446744073709551615ULL);

@@ -1,8 +1,8 @@
 #include "records/json_value.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "records/json_reader.h"
 
@@ -12,13 +12,9 @@ namespace {
 using Json = nlohmann::json;
 
 VaultItem sample_item(std::string id, std::int64_t seconds) {
-  return VaultItem{std::move(id),
-                   "T\xc3\xa9st \"q\"",
-                   ItemType::Document,
-                   {"ZGF0YQ==", "bm9uY2U="},
-                   Timestamp{seconds, 0},
-                   Timestamp{seconds, 5000},
-                   {"b", "a"}};
+  return VaultItem{
+      std::move(id),         "T\xc3\xa9st \"q\"",      ItemType::Document, {"ZGF0YQ==", "bm9uY2U="},
+      Timestamp{seconds, 0}, Timestamp{seconds, 5000}, {"b", "a"}};
 }
 
 // The JSON text of a value through our reader, for writing cases compactly.
@@ -46,7 +42,9 @@ TEST(VaultItemValue, DumpsKeysInByteOrderAndReadsBackTheSameItems) {
   // The backup writes its document with ensure_ascii off, as here.
   const std::string item_b =
       R"({"created_at":"2024-03-10T12:00:00Z","encrypted_data":{"data":"ZGF0YQ==","nonce":"bm9uY2U="},)"
-      R"("id":"b","item_type":"Document","tags":["b","a"],"title":")" "T\xc3\xa9st \\\"q\\\"" R"(",)"
+      R"("id":"b","item_type":"Document","tags":["b","a"],"title":")"
+      "T\xc3\xa9st \\\"q\\\""
+      R"(",)"
       R"("updated_at":"2024-03-10T12:00:00.000005Z"})";
   const std::string dumped = value.dump(-1, ' ', false);
   EXPECT_EQ(dumped.substr(0, item_b.size() + 1), "[" + item_b);
@@ -130,9 +128,12 @@ TEST(VaultItemValue, ReportsTheFirstBadFieldWithoutAPosition) {
       {item_with("title", "7"), "invalid type: integer `7`, expected a string"},
       {item_with("tags", R"(["a",2])"), "invalid type: integer `2`, expected a string"},
       {item_with("tags", R"("a")"), "invalid type: string \"a\", expected a sequence"},
-      {item_with("item_type", R"("note")"), "unknown variant `note`, expected one of `Note`, `Password`, `Document`"},
-      {item_with("encrypted_data", R"(["d"])"), "invalid length 1, expected struct EncryptedData with 2 elements"},
-      {item_with("created_at", "1710072000"), "invalid type: integer `1710072000`, expected a date and time string"},
+      {item_with("item_type", R"("note")"),
+       "unknown variant `note`, expected one of `Note`, `Password`, `Document`"},
+      {item_with("encrypted_data", R"(["d"])"),
+       "invalid length 1, expected struct EncryptedData with 2 elements"},
+      {item_with("created_at", "1710072000"),
+       "invalid type: integer `1710072000`, expected a date and time string"},
       {item_with("created_at", R"("2024-03-10 12:00:00")"), "premature end of input"},
       {item_with("updated_at", R"("2024-02-30T00:00:00Z")"), "input is out of range"},
       {R"(["i","t","Note",["d","n"],"2024-03-10T12:00:00Z","2024-03-10T12:00:00Z",[],"extra"])",

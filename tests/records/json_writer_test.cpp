@@ -1,10 +1,10 @@
 #include "records/json_writer.h"
 
-#include <limits>
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "records/json_reader.h"
 
@@ -45,17 +45,17 @@ TEST(JsonString, EscapesOnlyQuotesBackslashesAndControlCharacters) {
 }
 
 TEST(JsonString, FindsAnEscapeAtEveryPositionOfALongRun) {
-  // The writer copies clean runs a word at a time; an escape must be found
-  // whatever its offset inside the word, and bytes after it kept.
-  for (std::size_t at = 0; at < 20; ++at) {
-    for (const char special : {'"', '\\', '\n', '\x1f'}) {
-      std::string text(20, 'x');
-      text[at] = special;
+  // Clean runs are scanned in blocks of 64, 16 and 8 bytes and then byte by
+  // byte; a special byte must be found at any offset, and what follows it kept.
+  for (std::size_t at = 0; at < 150; ++at) {
+    for (const std::string special : {"\"", "\\", "\n", "\x1f", "\xc3\xa9"}) {
+      std::string text(150, 'x');
+      text.replace(at, 1, special);
       std::string out;
       write_json_string(out, text);
       const auto back = parse_tags_json("[" + out + "]");
       ASSERT_TRUE(back.has_value()) << back.error().message;
-      EXPECT_EQ(back->at(0), text) << "escape at " << at;
+      ASSERT_EQ(back->at(0), text) << "special byte at " << at;
     }
   }
 }
@@ -96,8 +96,9 @@ TEST(DocumentDataJson, WritesFileSizeOverTheWholeUnsignedRange) {
   doc.file_size = std::numeric_limits<std::uint64_t>::max();
   doc.notes = "x";
   const std::string text = written(doc, write_document_data_json);
-  EXPECT_EQ(text,
-            R"({"filename":"a.txt","file_data":"QQ==","file_size":18446744073709551615,"mime_type":"","notes":"x"})");
+  EXPECT_EQ(
+      text,
+      R"({"filename":"a.txt","file_data":"QQ==","file_size":18446744073709551615,"mime_type":"","notes":"x"})");
   const auto back = parse_document_data_json(text);
   ASSERT_TRUE(back.has_value()) << back.error().message;
   EXPECT_EQ(*back, doc);
@@ -137,8 +138,9 @@ TEST(VaultItemJson, WritesEveryFieldInDeclarationOrder) {
 }
 
 TEST(ColumnJson, WritesItemTypesEnvelopesAndTagLists) {
-  for (const auto& [type, text] : {std::pair{ItemType::Note, "\"Note\""}, std::pair{ItemType::Password, "\"Password\""},
-                                   std::pair{ItemType::Document, "\"Document\""}}) {
+  for (const auto& [type, text] :
+       {std::pair{ItemType::Note, "\"Note\""}, std::pair{ItemType::Password, "\"Password\""},
+        std::pair{ItemType::Document, "\"Document\""}}) {
     EXPECT_EQ(written(type, write_item_type_json), text);
   }
   EXPECT_EQ(written(EncryptedData{"d", "n"}, write_encrypted_data_json), R"({"data":"d","nonce":"n"})");

@@ -1,10 +1,10 @@
 #include "records/timestamp.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace velloran::records {
 namespace {
@@ -39,7 +39,8 @@ TEST(TimestampFormat, WritesTheShortestExactFractionAndTheOffsetStyle) {
   for (const Case& c : cases) {
     EXPECT_EQ(format_timestamp(c.t, OffsetStyle::Z), c.text);
   }
-  EXPECT_EQ(format_timestamp({k20240310Noon, 500000000}, OffsetStyle::PlusZero), "2024-03-10T12:00:00.500+00:00");
+  EXPECT_EQ(format_timestamp({k20240310Noon, 500000000}, OffsetStyle::PlusZero),
+            "2024-03-10T12:00:00.500+00:00");
   std::string out = "at ";
   append_timestamp(out, {0, 0}, OffsetStyle::PlusZero);
   EXPECT_EQ(out, "at 1970-01-01T00:00:00+00:00");
@@ -104,7 +105,7 @@ TEST(TimestampLenient, ReadsLooseDateTimesInsideJsonValues) {
       {"2024-03-10T12:00:00 UtC", "2024-03-10T12:00:00Z"},
       {"2024-3-5t1:2:3Z", "2024-03-05T01:02:03Z"},
       {" 2024 - 03 - 10T 12 : 00 : 00.25 \t z \n", "2024-03-10T12:00:00.250Z"},
-      {"2024-03-10T12:00:00\xc2\xa0Z", "2024-03-10T12:00:00Z"},  // no-break space
+      {"2024-03-10T12:00:00\xc2\xa0Z", "2024-03-10T12:00:00Z"},      // no-break space
       {"2024-03-10T12:00:00\xe2\x80\x83Z", "2024-03-10T12:00:00Z"},  // em space
       {"2024-03-10T12:00:00+0200", "2024-03-10T10:00:00Z"},
       {"2024-03-10T12:00:00+02 00", "2024-03-10T10:00:00Z"},

@@ -159,9 +159,15 @@ TEST(AssetKey, IsFormedFromAnyPathTheSameWay) {
     std::string_view key;
   };
   const Case cases[] = {
-      {"index.html", "/index.html"},     {"/index.html", "/index.html"}, {"/assets//a.css", "/assets/a.css"},
-      {"assets\\a.css", "/assets/a.css"}, {"./a/./b/", "/a/b"},           {"../a", "/../a"},
-      {"a/../b", "/a/../b"},             {"", "/"},                      {"/", "/"},
+      {"index.html", "/index.html"},
+      {"/index.html", "/index.html"},
+      {"/assets//a.css", "/assets/a.css"},
+      {"assets\\a.css", "/assets/a.css"},
+      {"./a/./b/", "/a/b"},
+      {"../a", "/../a"},
+      {"a/../b", "/a/../b"},
+      {"", "/"},
+      {"/", "/"},
       {"//\\", "/"},
   };
   for (const auto& c : cases) {
@@ -182,7 +188,9 @@ TEST(PercentDecoding, ReplacesInvalidUtf8AndKeepsStrayPercentSigns) {
       {"%zz%", "%zz%"},
       {"%C3%A9", "\xC3\xA9"},
       {"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
-      {"a%FFb", "a\xEF\xBF\xBD" "b"},
+      {"a%FFb",
+       "a\xEF\xBF\xBD"
+       "b"},
       // A sequence broken off early is replaced once.
       {"%E2%82x", "\xEF\xBF\xBDx"},
       // An encoded surrogate is three ill-formed bytes.

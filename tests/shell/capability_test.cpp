@@ -27,9 +27,9 @@ TEST(Capability, RoutesPageCommandsGrantedOperationsAndRefusals) {
       {"plugin:dialog|open", Route::Framework},
       {"plugin:dialog|save", Route::Framework},
       {"plugin:opener|open_url", Route::Framework},
-      {"plugin:window|set_title", Route::Denied},   // never granted
-      {"plugin:fs|read_file", Route::Denied},       // a group never granted
-      {"plugin:window|title", Route::Denied},       // granted, not carried out
+      {"plugin:window|set_title", Route::Denied},  // never granted
+      {"plugin:fs|read_file", Route::Denied},      // a group never granted
+      {"plugin:window|title", Route::Denied},      // granted, not carried out
       {"plugin:dialog|message", Route::Denied},
       {"plugin:opener|reveal_item_in_dir", Route::Denied},
       {"plugin:", Route::Denied},
@@ -54,7 +54,8 @@ TEST(Capability, GrantsNinetyThreeDistinctOperationsCoveringEveryImplementedOne)
 }
 
 TEST(Capability, RefusalTextNamesTheWholeCommand) {
-  EXPECT_EQ(not_allowed_text("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
+  EXPECT_EQ(not_allowed_text("plugin:window|set_title"),
+            "Command plugin:window|set_title not allowed by ACL");
 }
 
 }  // namespace

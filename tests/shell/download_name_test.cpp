@@ -13,18 +13,12 @@ TEST(DownloadName, KeepsOnlyTheLastPathComponent) {
     std::optional<std::string> name;
   };
   const Case cases[] = {
-      {"report.pdf", "report.pdf"},
-      {"../../.bashrc", ".bashrc"},
-      {"/etc/passwd", "passwd"},
-      {"..\\..\\Windows\\win.ini", "win.ini"},
-      {"a/b\\c.txt", "c.txt"},
-      {"with space (1).tar.gz", "with space (1).tar.gz"},
-      {"", std::nullopt},
-      {".", std::nullopt},
-      {"..", std::nullopt},
-      {"folder/", std::nullopt},
-      {"x/..", std::nullopt},
-      {"x\\.", std::nullopt},
+      {"report.pdf", "report.pdf"}, {"../../.bashrc", ".bashrc"},
+      {"/etc/passwd", "passwd"},    {"..\\..\\Windows\\win.ini", "win.ini"},
+      {"a/b\\c.txt", "c.txt"},      {"with space (1).tar.gz", "with space (1).tar.gz"},
+      {"", std::nullopt},           {".", std::nullopt},
+      {"..", std::nullopt},         {"folder/", std::nullopt},
+      {"x/..", std::nullopt},       {"x\\.", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(download_file_name(c.suggested), c.name) << "suggested \"" << c.suggested << "\"";

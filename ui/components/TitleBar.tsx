@@ -1,6 +1,6 @@
 import { motion } from 'framer-motion';
 import { Minus, Square, SquareMinus, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { appWindow } from '../src/ipc/bridge';
 import { useThemeStore } from '../stores/themeStore';
 
@@ -9,7 +9,34 @@ import { useThemeStore } from '../stores/themeStore';
 export const MAXIMIZE_SETTLE_MS = 500;
 
 const BUTTON_STYLE = { background: 'transparent', border: 'none', outline: 'none' } as const;
-const HOVER_FADE = { duration: 0.15 };
+const SQUARE_BUTTON = 'w-8 h-8 flex items-center justify-center rounded-md transition-colors duration-200';
+
+interface HoverButtonProps {
+  label: string;
+  onClick: () => void;
+  className: string;
+  hoverBackground: string;
+  children: ReactNode;
+}
+
+// The minimise and close buttons: they grow and take a tinted background
+// under the pointer, and shrink when pressed.
+function HoverButton({ label, onClick, className, hoverBackground, children }: HoverButtonProps) {
+  return (
+    <motion.button
+      type="button"
+      aria-label={label}
+      title={label}
+      onClick={onClick}
+      className={className}
+      style={BUTTON_STYLE}
+      whileHover={{ scale: 1.1, backgroundColor: hoverBackground, transition: { duration: 0.15 } }}
+      whileTap={{ scale: 0.9 }}
+    >
+      {children}
+    </motion.button>
+  );
+}
 
 // Stands in for the native frame. The shell starts a window move on a press
 // on the bar element itself (the drag-region attribute); presses on its
@@ -46,9 +73,6 @@ export function TitleBar() {
     appWindow.close().catch(() => undefined);
   };
 
-  const plainText = isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-gray-800';
-  const squareButton = 'w-8 h-8 flex items-center justify-center rounded-md transition-colors duration-200';
-
   return (
     <div
       data-drag-region
@@ -59,34 +83,26 @@ export function TitleBar() {
       }`}
     >
       <div className="flex items-center gap-3">
-        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg" />
+        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg object-contain" />
         <span className={`text-sm font-semibold ${isDark ? 'text-white' : 'text-gray-800'}`}>Velloran Vault</span>
       </div>
       <div className="flex-1" />
       <div className="flex items-center gap-2">
-        <motion.button
-          type="button"
-          aria-label="Minimize"
-          title="Minimize"
+        <HoverButton
+          label="Minimize"
           onClick={minimize}
-          className={`${squareButton} ${plainText}`}
-          style={BUTTON_STYLE}
-          whileHover={{
-            scale: 1.1,
-            backgroundColor: isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)',
-            transition: HOVER_FADE,
-          }}
-          whileTap={{ scale: 0.9 }}
+          className={`${SQUARE_BUTTON} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-gray-800'}`}
+          hoverBackground={isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)'}
         >
           <Minus size={16} />
-        </motion.button>
+        </HoverButton>
         <button
           type="button"
           aria-label={isMaximized ? 'Restore' : 'Maximize'}
           title={isMaximized ? 'Restore' : 'Maximize'}
           onClick={toggleMaximize}
           disabled={isBusy}
-          className={`${squareButton} ${
+          className={`${SQUARE_BUTTON} ${
             isDark
               ? 'text-white/70 hover:text-white hover:bg-white/10'
               : 'text-gray-600 hover:text-gray-800 hover:bg-gray-200'
@@ -95,22 +111,14 @@ export function TitleBar() {
         >
           {isMaximized ? <SquareMinus size={16} /> : <Square size={16} />}
         </button>
-        <motion.button
-          type="button"
-          aria-label="Close"
-          title="Close"
+        <HoverButton
+          label="Close"
           onClick={close}
-          className={`${squareButton} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-red-700'}`}
-          style={BUTTON_STYLE}
-          whileHover={{
-            scale: 1.1,
-            backgroundColor: isDark ? 'rgba(239, 68, 68, 0.3)' : 'rgba(239, 68, 68, 0.2)',
-            transition: HOVER_FADE,
-          }}
-          whileTap={{ scale: 0.9 }}
+          className={`${SQUARE_BUTTON} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-red-700'}`}
+          hoverBackground={isDark ? 'rgba(239, 68, 68, 0.3)' : 'rgba(239, 68, 68, 0.2)'}
         >
           <X size={16} />
-        </motion.button>
+        </HoverButton>
       </div>
     </div>
   );

@@ -170,7 +170,7 @@ export function LoginScreen() {
                   className="flex items-center justify-center gap-2 mt-3 text-orange-400"
                 >
                   <TriangleAlert size={16} />
-                  <span className="text-sm">{remaining} attempts remaining</span>
+                  <span className="text-sm">{`${remaining} attempts remaining`}</span>
                 </motion.div>
               )}
               {locked && (
@@ -180,7 +180,7 @@ export function LoginScreen() {
                   className="flex items-center justify-center gap-2 mt-3 text-red-400"
                 >
                   <TriangleAlert size={16} />
-                  <span className="text-sm">Account locked for {secondsLeft} seconds</span>
+                  <span className="text-sm">{`Account locked for ${secondsLeft} seconds`}</span>
                 </motion.div>
               )}
             </div>

@@ -117,7 +117,7 @@ function StrengthMeter({ password }: { password: string }) {
           <div key={bar} className={`h-2 flex-1 rounded-full ${bar <= score ? level.colour : 'bg-gray-600'}`} />
         ))}
       </div>
-      <p className="text-sm text-white/70 mt-2">Strength: {level?.label}</p>
+      <p className="text-sm text-white/70 mt-2">{`Strength: ${level?.label}`}</p>
     </div>
   );
 }

@@ -86,10 +86,13 @@ export const useVaultStore = create<VaultState>()((set, get) => {
 
   // The frame of the actions that change the vault: a loading phase, the
   // command, a reload of list and statistics, and a rejection on failure.
-  const changeAndReload = async (cmd: string, args: Record<string, unknown>) => {
+  // Arguments that are still being prepared (a file being read) fail the
+  // same way as the command.
+  type Args = Record<string, unknown>;
+  const changeAndReload = async (cmd: string, args: Args | Promise<Args>) => {
     startLoading();
     try {
-      await invoke(cmd, args);
+      await invoke(cmd, await args);
       await reload();
       set({ isLoading: false });
     } catch (e) {
@@ -178,23 +181,16 @@ export const useVaultStore = create<VaultState>()((set, get) => {
     createPassword: (title, username, password, website, notes) =>
       changeAndReload('create_password', withOptional({ title, username, password }, { website, notes })),
 
-    createDocument: async (title, file, notes) => {
-      startLoading();
-      let fileData: string;
-      try {
-        fileData = bytesToBase64(await readFileBytes(file));
-      } catch (e) {
-        set({ error: e, isLoading: false });
-        throw e;
-      }
-      await changeAndReload(
+    createDocument: (title, file, notes) =>
+      changeAndReload(
         'create_document',
-        withOptional(
-          { title, filename: file.name, fileData, fileSize: file.size, mimeType: file.type },
-          { notes },
+        readFileBytes(file).then((bytes) =>
+          withOptional(
+            { title, filename: file.name, fileData: bytesToBase64(bytes), fileSize: file.size, mimeType: file.type },
+            { notes },
+          ),
         ),
-      );
-    },
+      ),
 
     deleteItem: (id) => changeAndReload('delete_item', { id }),
 

@@ -15,7 +15,8 @@ namespace {
 
 // Runs with the database slot held throughout, so the items and the
 // statistics describe the same vault. Each stage's text is dropped as soon as
-// the next one exists, which keeps the peak near three copies of the vault.
+// the next one exists, so the peak is the encryption's own: the document, its
+// ciphertext and that ciphertext's Base64 at once.
 WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs& args) {
   std::string document;
   {
@@ -23,7 +24,7 @@ WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs&
     if (!items) return std::unexpected(items.error().display());
     auto stats = db.get_stats();
     if (!stats) return std::unexpected(stats.error().display());
-    auto written = write_backup_document(*items, *stats, records::now_utc());
+    auto written = write_backup_document(std::move(*items), *stats, records::now_utc());
     if (!written) return std::unexpected(std::move(written.error()));
     document = std::move(*written);
   }

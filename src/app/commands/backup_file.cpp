@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -65,18 +66,33 @@ void sync_folder(const std::filesystem::path& folder) {
   }
 }
 
+// A link at the path stays a link: the file it leads to is the one replaced,
+// as writing through the link would do.
+std::string link_target(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      std::string target = resolved;
+      std::free(resolved);
+      return target;
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view content) {
   if (path.find('\0') != std::string::npos) {
     return std::unexpected(std::string(kNulInPathText));
   }
-  const std::filesystem::path target(path);
-  const std::string name = target.filename().string();
   // "folder/" names a folder whatever is there, as creating it would report.
-  if (name.empty() || path.empty()) {
+  if (path.empty() || path.back() == '/') {
     return os_failure(path.empty() ? ENOENT : EISDIR);
   }
+  const std::string destination = link_target(path);
+  const std::filesystem::path target(destination);
+  const std::string name = target.filename().string();
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
@@ -92,7 +108,7 @@ std::expected<void, std::string> write_file_atomically(const std::string& path, 
   int error = write_all(file.get(), content);
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   if (const int close_error = file.close(); error == 0) error = close_error;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
     return os_failure(error);

@@ -13,7 +13,8 @@ namespace velloran::app::commands {
 // the same folder (created exclusively, mode 0600), are flushed to disk and
 // only then renamed over `path`. On failure the temporary is removed and
 // whatever was at `path` stays as it was.
-[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view content);
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::string& path,
+                                                                     std::string_view content);
 
 // The whole content of the file at `path`, as bytes (not checked as text).
 [[nodiscard]] std::expected<std::string, std::string> read_whole_file(const std::string& path);

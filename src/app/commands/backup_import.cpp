@@ -77,8 +77,8 @@ WorkResult<std::string> import_from_file(const database::Database& db, BackupArg
       return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error());
     }
   }
-  return "Successfully imported " + std::to_string(imported) + " items from backup (" + std::to_string(skipped) +
-         " skipped)";
+  return "Successfully imported " + std::to_string(imported) + " items from backup (" +
+         std::to_string(skipped) + " skipped)";
 }
 
 }  // namespace

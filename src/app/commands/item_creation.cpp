@@ -53,8 +53,9 @@ std::expected<NewItem, ArgError> decode_document(const Args& args) {
   if (!mime_type) return std::unexpected(std::move(mime_type.error()));
   auto notes = args.optional_text("notes");
   if (!notes) return std::unexpected(std::move(notes.error()));
-  return NewItem{std::move(*title), records::DocumentData{std::move(*filename), std::move(*file_data), *file_size,
-                                                          std::move(*mime_type), std::move(*notes)}};
+  return NewItem{std::move(*title),
+                 records::DocumentData{std::move(*filename), std::move(*file_data), *file_size,
+                                       std::move(*mime_type), std::move(*notes)}};
 }
 
 auto creation_work(records::ItemType type) {
@@ -70,11 +71,13 @@ asio::awaitable<void> create_note(AppState& state, Call call) {
 }
 
 asio::awaitable<void> create_password(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_password, creation_work(records::ItemType::Password));
+  return run_in_item_frame(state, std::move(call), decode_password,
+                           creation_work(records::ItemType::Password));
 }
 
 asio::awaitable<void> create_document(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_document, creation_work(records::ItemType::Document));
+  return run_in_item_frame(state, std::move(call), decode_document,
+                           creation_work(records::ItemType::Document));
 }
 
 }  // namespace velloran::app::commands

@@ -15,7 +15,8 @@ std::expected<std::string, ArgError> decode_id(const Args& args) { return args.t
 // the command names, so an item of another kind fails on its first missing
 // field.
 template <typename Record>
-WorkResult<Record> open_payload(const database::Database& db, const std::string& id, database::PayloadKind kind) {
+WorkResult<Record> open_payload(const database::Database& db, const std::string& id,
+                                database::PayloadKind kind) {
   auto item = db.get_item(id);
   if (!item) {
     return std::unexpected(item.error().display());

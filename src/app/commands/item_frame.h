@@ -8,15 +8,13 @@
 // up no other command. The guard releases the slot on every path, an
 // exception included.
 
-#include <concepts>
+#include <asio/awaitable.hpp>
 #include <expected>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <asio/awaitable.hpp>
 
 #include "app/app_state.h"
 #include "app/args.h"

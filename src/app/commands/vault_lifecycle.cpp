@@ -4,19 +4,17 @@
 // slot held, so the commands of an already open vault keep running on the
 // old values meanwhile; the slots are taken only to swap values in or out,
 // always the database slot before the crypto slot.
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
-
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include "app/args.h"
 #include "app/commands/commands.h"
@@ -38,7 +36,8 @@ struct OpenedVault {
 
 std::string database_url(const std::filesystem::path& path) { return "sqlite:" + path.string(); }
 
-std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path& path, const std::string& password) {
+std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path& path,
+                                                     const std::string& password) {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected("Failed to create directory: " + os_error_text(error));
@@ -58,7 +57,8 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
   return OpenedVault{std::move(*database), std::move(*manager), true};
 }
 
-std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path& path, const std::string& password) {
+std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path& path,
+                                                     const std::string& password) {
   auto database = database::Database::open(database_url(path));
   if (!database) return std::unexpected(database.error().display());
   // A wrong password and a failed check read alike: the cause is not told.
@@ -73,11 +73,6 @@ std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path
   return OpenedVault{std::move(*database), std::move(*manager), false};
 }
 
-bool path_exists(const std::filesystem::path& path) {
-  struct stat attributes {};
-  return ::stat(path.c_str(), &attributes) == 0;
-}
-
 asio::awaitable<void> pause(milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(asio::use_awaitable);
@@ -88,14 +83,12 @@ asio::awaitable<void> pause(milliseconds duration) {
 asio::awaitable<void> install(AppState& state, OpenedVault vault) {
   std::optional<database::Database> old_database;
   std::optional<crypto::CryptoManager> old_manager;
-  {
-    auto database_guard = co_await state.database.mutex.lock();
-    auto crypto_guard = co_await state.crypto_manager.mutex.lock();
-    old_database = std::exchange(state.database.value, std::move(vault.database));
-    old_manager = std::exchange(state.crypto_manager.value, std::move(vault.manager));
-    crypto_guard.unlock();
-    database_guard.unlock();
-  }
+  auto database_guard = co_await state.database.mutex.lock();
+  auto crypto_guard = co_await state.crypto_manager.mutex.lock();
+  old_database = std::exchange(state.database.value, std::move(vault.database));
+  old_manager = std::exchange(state.crypto_manager.value, std::move(vault.manager));
+  crypto_guard.unlock();
+  database_guard.unlock();
 }
 
 constexpr const char* kSelfDestructedText = "Vault has been self-destructed. Please restart the application.";
@@ -115,7 +108,7 @@ asio::awaitable<void> initialize_vault(AppState& state, Call call) {
     call.respond(Reply::failure(path.error()));
     co_return;
   }
-  auto opened = path_exists(*path) ? unlock_vault(*path, *password) : create_vault(*path, *password);
+  auto opened = detail::path_exists(*path) ? unlock_vault(*path, *password) : create_vault(*path, *password);
   if (!opened) {
     call.respond(Reply::failure(opened.error()));
     co_return;
@@ -147,7 +140,7 @@ asio::awaitable<void> self_destruct_vault(AppState& state, Call call) {
   co_await pause(milliseconds(200));
   co_await pause(milliseconds(300));
 
-  if (!path_exists(*path)) {
+  if (!detail::path_exists(*path)) {
     call.respond(Reply::text(kSelfDestructedText));
     co_return;
   }
@@ -169,8 +162,8 @@ asio::awaitable<void> self_destruct_vault(AppState& state, Call call) {
     call.respond(Reply::text(kSelfDestructedText));
     co_return;
   }
-  call.respond(
-      Reply::failure("Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error));
+  call.respond(Reply::failure(
+      "Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error));
 }
 
 }  // namespace velloran::app::commands

@@ -98,17 +98,17 @@ int embed_assets(const fs::path& output, const fs::path& folder) {
   return write_output(output, out.str()) ? 0 : 1;
 }
 
-int embed_blobs(const fs::path& output, const std::vector<std::string>& specs) {
+int embed_blobs(const fs::path& output, const std::vector<std::string>& pairs) {
   std::ostringstream out;
   out << kPreamble;
-  for (const auto& spec : specs) {
-    const std::size_t equals = spec.find('=');
+  for (const auto& pair : pairs) {
+    const std::size_t equals = pair.find('=');
     if (equals == std::string::npos) {
-      std::cerr << "velloran-embed: expected <name>=<file>, got " << spec << "\n";
+      std::cerr << "velloran-embed: expected <name>=<file>, got " << pair << "\n";
       return 2;
     }
-    const std::string name = spec.substr(0, equals);
-    const fs::path file = spec.substr(equals + 1);
+    const std::string name = pair.substr(0, equals);
+    const fs::path file = pair.substr(equals + 1);
     if (!fs::is_regular_file(file)) {
       std::cerr << "velloran-embed: no file " << file << "\n";
       return 1;

@@ -1,0 +1,168 @@
+// First run and unlock in the real window: the wizard creates the vault,
+// a reload locks the interface, and the unlock screen refuses a wrong
+// password before it opens the vault with the right one. Screenshots of
+// both screens in both themes go to artifacts/screenshots/.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { By, launch, screenshotDir, until } from './harness.mjs';
+
+const run = promisify(execFile);
+
+const MASTER = 'Correct horse 42!';
+const LIGHT_THEME = '{"state":{"isDark":false},"version":0}';
+// Long enough for the screens' entrance animations to settle.
+const SETTLE_MS = 1200;
+
+// One program at a time: each test quits its window before the next starts.
+let current = null;
+after(async () => {
+  await current?.quit();
+});
+
+async function start() {
+  await current?.quit();
+  current = await launch();
+  return current;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
+
+async function waitText(app, text, timeout = 10_000) {
+  const el = await app.driver.wait(until.elementLocated(By.xpath(`//*[text()[contains(., ${JSON.stringify(text)})]]`)), timeout, `"${text}" never showed`);
+  await app.driver.wait(until.elementIsVisible(el), timeout);
+  return el;
+}
+
+async function pressButton(app, label) {
+  const button = await app.driver.wait(until.elementLocated(byText('button', label)), 10_000, `no button "${label}"`);
+  await app.driver.wait(until.elementIsEnabled(button), 10_000, `"${label}" stays disabled`);
+  await button.click();
+}
+
+const toastTitles = (app) =>
+  app.eval(`return [...document.querySelectorAll('.fixed.top-4.right-4 p.font-semibold')].map((p) => p.textContent)`);
+
+async function waitToast(app, title) {
+  await app.driver.wait(async () => (await toastTitles(app)).includes(title), 15_000, `no toast "${title}"`);
+}
+
+async function useTheme(app, record) {
+  await app.eval(
+    `if (arguments[0] === null) localStorage.removeItem('vault-theme'); else localStorage.setItem('vault-theme', arguments[0]);`,
+    record,
+  );
+  await app.driver.navigate().refresh();
+  await app.driver.wait(async () => app.eval('return document.readyState === "complete" && !!window.__VELLORAN_IPC__'), 10_000);
+}
+
+// The driver's snapshot of this window sometimes never answers after the
+// first one of a session; the picture is then taken from the X server, which
+// shows the same window.
+const SNAPSHOT_WAIT_MS = 5000;
+async function shoot(app, name) {
+  if (!app.snapshotStuck) {
+    const shot = app.screenshot(name).then(() => true);
+    const answered = await Promise.race([shot, sleep(SNAPSHOT_WAIT_MS).then(() => false)]);
+    if (answered) return;
+    shot.catch(() => undefined);
+    app.snapshotStuck = true;
+  }
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Velloran Vault$']);
+  const windowId = stdout.trim().split('\n')[0];
+  await run('import', ['-window', windowId, path.join(screenshotDir, `${name}.png`)]);
+}
+
+const rootIsDark = (app) => app.eval(`return document.documentElement.classList.contains('dark')`);
+
+async function fillWizardPasswords(app, password, confirmation) {
+  await pressButton(app, 'Get Started');
+  await app.type('#wizard-master-password', password);
+  await app.type('#wizard-confirm-password', confirmation);
+}
+
+test('a new vault is made in the wizard, locked by a reload, and unlocked after a wrong try', async () => {
+  const app = await start();
+  await waitText(app, 'Welcome to Velloran Vault');
+  assert.equal(await rootIsDark(app), true);
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-welcome-dark');
+
+  await fillWizardPasswords(app, MASTER, MASTER);
+  await waitText(app, 'Passwords match');
+  await waitText(app, 'Strength: Strong');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-password-dark');
+
+  await pressButton(app, 'Continue');
+  await waitText(app, 'PBKDF2-SHA256 key derivation');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-confirm-dark');
+
+  await pressButton(app, 'Create Vault');
+  await waitToast(app, 'Vault created successfully');
+  await app.waitForGone('#wizard-master-password');
+  assert.equal(existsSync(path.join(app.vaultDir, 'vault.db')), true);
+  assert.equal(await app.invoke('check_vault_exists'), true);
+
+  // A reload starts the interface over: locked, with the vault file present.
+  await app.driver.navigate().refresh();
+  const field = await app.waitFor('input[placeholder="Enter master password"]');
+  await waitText(app, 'Unlock your secure vault');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'unlock-dark');
+
+  await field.sendKeys('not the password');
+  await pressButton(app, 'Unlock Vault');
+  await waitToast(app, 'Invalid password');
+  await waitText(app, '4 attempts remaining');
+  assert.equal(await field.getAttribute('value'), 'not the password');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'unlock-wrong-password-dark');
+
+  await field.clear();
+  await field.sendKeys(MASTER);
+  await pressButton(app, 'Unlock Vault');
+  await waitToast(app, 'Vault unlocked');
+  await app.waitForGone('input[placeholder="Enter master password"]');
+
+  // The light theme, read from storage before the first render.
+  await useTheme(app, LIGHT_THEME);
+  await app.waitFor('input[placeholder="Enter master password"]');
+  assert.equal(await rootIsDark(app), false);
+  assert.equal(await app.find('img[alt="Velloran Vault"]').getAttribute('src'), 'vault://localhost/logo.png');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'unlock-light');
+});
+
+test('the wizard in the light theme, with its checks on the password step', async () => {
+  const app = await start();
+  await waitText(app, 'Welcome to Velloran Vault');
+  // Nothing is written at start-up.
+  assert.equal(await app.eval(`return localStorage.length`), 0);
+  await useTheme(app, LIGHT_THEME);
+  await waitText(app, 'Welcome to Velloran Vault');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-welcome-light');
+
+  await fillWizardPasswords(app, 'seven77', 'seven77');
+  await waitText(app, 'Passwords match');
+  const cont = await app.driver.findElement(byText('button', 'Continue'));
+  assert.equal(await cont.isEnabled(), false);
+  await app.type('#wizard-confirm-password', 'different');
+  await waitText(app, 'Passwords do not match');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-password-light');
+
+  await app.type('#wizard-master-password', 'eightchr');
+  await app.type('#wizard-confirm-password', 'eightchr');
+  await waitText(app, 'Strength: Weak');
+  await pressButton(app, 'Continue');
+  await waitText(app, 'Ready to Secure Your Data');
+  await sleep(SETTLE_MS);
+  await shoot(app, 'first-run-confirm-light');
+});
