@@ -76,7 +76,7 @@ test('a backup outlives a self-destructed vault and restores every item', async 
 
     // Self-destruct: switched on, then five wrong passwords.
     await app.clickButton('Settings');
-    await app.clickButton('Security');
+    await app.selectTab('Security');
     await app.clickButton('Self-Destruct Protection');
     await app.clickButton('Sign Out');
     await app.waitFor('input[aria-label="Master password"]');
@@ -92,7 +92,7 @@ test('a backup outlives a self-destructed vault and restores every item', async 
 
     // A wrong backup password imports nothing; the right one everything.
     await app.clickButton('Settings');
-    await app.clickButton('Backup');
+    await app.selectTab('Backup');
     await app.fill('Enter password to decrypt backup', 'wrong secret');
     await app.clickButton('Import Vault Backup');
     await app.answerFileDialog(backup, { title: 'Import Vault Backup' });

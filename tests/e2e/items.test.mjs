@@ -114,7 +114,7 @@ test('screenshots of every screen in both themes', async () => {
     await settled(`items-${theme}-detail`);
     await app.closeDialog();
     await app.openAddDialog();
-    await app.clickButton('Password');
+    await app.selectTab('Password');
     await settled(`items-${theme}-create`);
     await app.closeDialog();
     await app.clickButton('Backup & Restore');
@@ -125,10 +125,10 @@ test('screenshots of every screen in both themes', async () => {
     await app.waitFor('[role=tablist]');
     await new Promise((resolve) => setTimeout(resolve, 800));
     for (const tab of ['General', 'Security', 'Backup', 'About']) {
-      await app.clickButton(tab);
+      await app.selectTab(tab);
       await settled(`items-${theme}-settings-${tab.toLowerCase()}`);
     }
-    await app.clickButton('General');
+    await app.selectTab('General');
     await app.clickButton(theme === 'dark' ? 'Light Mode' : 'Dark Mode');
     await app.clickButton('Back');
     await app.waitForDashboard();

@@ -83,6 +83,17 @@ function withScreens(app) {
       await driver.wait(async () => (await button(name).catch(() => null)) !== null, 10_000, `no button "${name}"`);
       await press(await button(name));
     },
+    // A click while the panel still grows can miss its tab; it is tried
+    // again until the tab reports itself selected.
+    async selectTab(name) {
+      for (let attempt = 0; attempt < 10; attempt++) {
+        const tab = await button(name);
+        if ((await tab.getAttribute('aria-selected')) === 'true') return;
+        await press(tab);
+        await sleep(300);
+      }
+      throw new Error(`tab "${name}" never became selected`);
+    },
     async fill(placeholder, text) {
       const root = await scope();
       const field = await root.findElement(By.css(`[placeholder=${JSON.stringify(placeholder)}]`));
@@ -169,7 +180,7 @@ function withScreens(app) {
     // Generates the password when none is given; returns what was saved.
     async addPassword(title, username, password) {
       await screens.openAddDialog();
-      await screens.clickButton('Password');
+      await screens.selectTab('Password');
       await screens.fill('e.g., Gmail Account', title);
       await screens.fill('user@example.com', username);
       const field = await (await scope()).findElement(By.css('[placeholder="Enter password"]'));
@@ -186,7 +197,7 @@ function withScreens(app) {
     },
     async addDocument(title, filePath) {
       await screens.openAddDialog();
-      await screens.clickButton('Document');
+      await screens.selectTab('Document');
       await screens.fill('Enter document title', title);
       // The input stays hidden behind its label for users; the driver can
       // only hand a path to an input it can see.
