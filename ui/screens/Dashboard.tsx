@@ -1,11 +1,251 @@
-// Stand-in until the dashboard lands.
+import { motion } from 'framer-motion';
+import { Clock, Download, File, FileText, HardDrive, Key, Plus, Search, Settings } from 'lucide-react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { AddItemModal } from '../components/AddItemModal';
+import { BackupModal } from '../components/BackupModal';
+import { ItemDetailModal } from '../components/ItemDetailModal';
+import { ItemList } from '../components/ItemList';
+import { StatCard } from '../components/StatCard';
+import { StatsCharts } from '../components/StatsCharts';
+import { lastAccessText, storageText } from '../components/formatting';
+import { TOTAL_COLOR, getItemColor } from '../components/itemTypes';
+import { useThemeStore } from '../stores/themeStore';
+import type { VaultItem } from '../stores/types';
+import { useVaultStore } from '../stores/vaultStore';
+
+export type DashboardTab = 'all' | 'notes' | 'passwords' | 'documents';
+
+// The tab's id without its plural "s" is the item type, lower-cased; the
+// filter runs on whatever the list holds, a search result included.
+export function filterItems(items: VaultItem[], tab: DashboardTab): VaultItem[] {
+  if (tab === 'all') return items;
+  const type = tab.slice(0, -1);
+  return items.filter((item) => String(item.item_type).toLowerCase() === type);
+}
+
+const section = (delay: number) => ({
+  initial: { opacity: 0, y: 20 },
+  animate: { opacity: 1, y: 0 },
+  transition: { delay },
+});
+
 export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
+  const isDark = useThemeStore((s) => s.isDark);
+  const items = useVaultStore((s) => s.items);
+  const stats = useVaultStore((s) => s.stats);
+  const searchQuery = useVaultStore((s) => s.searchQuery);
+  const selectedItem = useVaultStore((s) => s.selectedItem);
+  const isAuthenticated = useVaultStore((s) => s.isAuthenticated);
+  const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
+
+  // The two pages share the shell's scrolling area; each one opens at its
+  // top instead of where the other was left.
+  const pageRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
+  const [selectedTab, setSelectedTab] = useState<DashboardTab>('all');
+  const [showAddModal, setShowAddModal] = useState(false);
+  const [showBackupModal, setShowBackupModal] = useState(false);
+
+  useEffect(() => {
+    if (!isAuthenticated) return;
+    const { loadItems, loadStats } = useVaultStore.getState();
+    void loadItems();
+    void loadStats();
+  }, [isAuthenticated]);
+
+  // One request per keystroke; a blank box brings back the full list.
+  const handleSearch = (text: string) => {
+    const { setSearchQuery, searchItems, loadItems } = useVaultStore.getState();
+    setSearchQuery(text);
+    void (text.trim() ? searchItems(text) : loadItems());
+  };
+
+  const tabs = [
+    { id: 'all' as const, label: 'All Items', icon: FileText, count: items.length },
+    { id: 'notes' as const, label: 'Notes', icon: FileText, count: stats?.notes_count || 0 },
+    { id: 'passwords' as const, label: 'Passwords', icon: Key, count: stats?.passwords_count || 0 },
+    { id: 'documents' as const, label: 'Documents', icon: File, count: stats?.documents_count || 0 },
+  ];
+  const filteredItems = filterItems(items, selectedTab);
+
+  const heading = isDark ? 'text-white' : 'text-gray-900';
+  const secondary = isDark ? 'text-gray-300' : 'text-gray-600';
+  const headerButton =
+    'p-2 rounded-lg transition-colors ' + (isDark ? 'text-gray-300 hover:bg-white/10' : 'text-gray-600 hover:bg-gray-100');
+  const infoCard =
+    'p-4 sm:p-6 rounded-2xl backdrop-blur-xl border ' +
+    (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50 shadow-lg');
+
   return (
-    <div className="p-6">
-      <p>Dashboard</p>
-      <button type="button" onClick={onOpenSettings}>
-        Settings
-      </button>
+    <div
+      ref={pageRef}
+      className={
+        'w-full min-h-screen transition-colors duration-300 ' +
+        (isDark
+          ? 'bg-gradient-to-br from-slate-900 via-purple-900 to-slate-900'
+          : 'bg-gradient-to-br from-gray-100 via-blue-50 to-gray-100')
+      }
+    >
+      <motion.header
+        initial={{ opacity: 0, y: -20 }}
+        animate={{ opacity: 1, y: 0 }}
+        className={
+          'backdrop-blur-xl border-b pt-12 ' +
+          (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50 shadow-lg')
+        }
+      >
+        <div className="px-4 sm:px-6 lg:px-8 xl:px-12 2xl:px-16">
+          <div className="flex justify-end items-center h-16">
+            <div className="flex items-center space-x-4">
+              <button
+                type="button"
+                title="Backup & Restore"
+                aria-label="Backup & Restore"
+                className={headerButton}
+                onClick={() => setShowBackupModal(true)}
+              >
+                <Download className="w-5 h-5" />
+              </button>
+              <button
+                type="button"
+                title="Settings"
+                aria-label="Settings"
+                className={headerButton}
+                onClick={onOpenSettings}
+              >
+                <Settings className="w-5 h-5" />
+              </button>
+              <button
+                type="button"
+                onClick={() => setShowAddModal(true)}
+                className="flex items-center space-x-2 px-4 py-2 rounded-lg bg-gradient-to-r from-purple-500 to-blue-500 text-white hover:from-purple-600 hover:to-blue-600 transition-all duration-200"
+              >
+                <Plus className="w-5 h-5" />
+                <span>Add Item</span>
+              </button>
+            </div>
+          </div>
+        </div>
+      </motion.header>
+
+      <div className="px-6 pb-6">
+        <div className="max-w-7xl mx-auto pt-6">
+          <motion.div
+            {...section(0.1)}
+            className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-4 gap-4 sm:gap-6 mb-6 sm:mb-8"
+          >
+            <StatCard title="Total Items" value={stats?.total_items || 0} icon={FileText} color={TOTAL_COLOR} />
+            <StatCard title="Notes" value={stats?.notes_count || 0} icon={FileText} color={getItemColor('Note')} />
+            <StatCard title="Passwords" value={stats?.passwords_count || 0} icon={Key} color={getItemColor('Password')} />
+            <StatCard title="Documents" value={stats?.documents_count || 0} icon={File} color={getItemColor('Document')} />
+          </motion.div>
+
+          <motion.div {...section(0.2)} className="grid grid-cols-1 xl:grid-cols-3 gap-4 sm:gap-6 mb-6 sm:mb-8">
+            <div className="xl:col-span-2">
+              <StatsCharts />
+            </div>
+            <div className="grid grid-cols-1 sm:grid-cols-2 gap-4">
+              <div className={infoCard}>
+                <div className="flex items-center space-x-3 mb-2">
+                  <Clock className={'w-5 h-5 ' + (isDark ? 'text-blue-400' : 'text-blue-600')} />
+                  <h3 className={'font-semibold ' + heading}>Last Accessed</h3>
+                </div>
+                <p className={'text-sm ' + secondary} data-testid="last-accessed">
+                  {lastAccessText(stats?.last_accessed)}
+                </p>
+              </div>
+              <div className={infoCard}>
+                <div className="flex items-center space-x-3 mb-2">
+                  <HardDrive className={'w-5 h-5 ' + (isDark ? 'text-green-400' : 'text-green-600')} />
+                  <h3 className={'font-semibold ' + heading}>Storage Used</h3>
+                </div>
+                <p className={'text-sm ' + secondary} data-testid="storage-used">
+                  {storageText(stats?.total_storage_bytes)}
+                </p>
+              </div>
+            </div>
+          </motion.div>
+
+          <motion.div {...section(0.3)} className="mb-4 sm:mb-6">
+            <div className="flex flex-col lg:flex-row gap-4 items-start lg:items-center justify-between">
+              <div className="relative flex-1 max-w-md w-full lg:w-auto">
+                <Search
+                  className={
+                    'pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 ' +
+                    (isDark ? 'text-gray-400' : 'text-gray-500')
+                  }
+                />
+                <input
+                  type="text"
+                  placeholder="Search items..."
+                  value={searchQuery}
+                  onChange={(e) => handleSearch(e.target.value)}
+                  className={
+                    'w-full pl-10 pr-4 py-2 sm:py-3 rounded-xl border focus:outline-none focus:ring-2 focus:ring-purple-500 transition-colors ' +
+                    (isDark
+                      ? 'bg-white/10 border-white/20 text-white placeholder-gray-400'
+                      : 'bg-sky-200/30 border-sky-300/50 text-slate-800 placeholder-slate-600 shadow-sm')
+                  }
+                />
+              </div>
+              <div
+                role="tablist"
+                className={
+                  'flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 backdrop-blur-sm ' +
+                  (isDark ? 'bg-white/10' : 'bg-sky-200/30 border border-sky-300/50 shadow-sm')
+                }
+              >
+                {tabs.map((tab) => {
+                  const active = selectedTab === tab.id;
+                  return (
+                    <button
+                      key={tab.id}
+                      type="button"
+                      role="tab"
+                      aria-selected={active}
+                      aria-label={tab.label}
+                      data-tab={tab.id}
+                      onClick={() => setSelectedTab(tab.id)}
+                      className={
+                        'flex items-center space-x-2 px-3 sm:px-4 py-2 rounded-lg transition-all duration-200 ' +
+                        (active
+                          ? 'bg-white text-gray-900 shadow-lg'
+                          : isDark
+                            ? 'text-gray-300 hover:text-white hover:bg-white/10'
+                            : 'text-gray-600 hover:text-gray-900 hover:bg-white/20')
+                      }
+                    >
+                      <tab.icon className="w-4 h-4" />
+                      <span className="text-sm font-medium hidden sm:inline">{tab.label}</span>
+                      <span
+                        data-testid="tab-count"
+                        className={
+                          'text-xs px-2 py-1 rounded-full ' +
+                          (active
+                            ? 'bg-gray-200 text-gray-700'
+                            : isDark
+                              ? 'bg-white/20 text-gray-300'
+                              : 'bg-gray-100 text-gray-600')
+                        }
+                      >
+                        {tab.count}
+                      </span>
+                    </button>
+                  );
+                })}
+              </div>
+            </div>
+          </motion.div>
+
+          <motion.div {...section(0.4)}>
+            <ItemList items={filteredItems} />
+          </motion.div>
+        </div>
+      </div>
+
+      {showAddModal && <AddItemModal onClose={() => setShowAddModal(false)} />}
+      {selectedItem && <ItemDetailModal item={selectedItem} onClose={() => setSelectedItem(null)} />}
+      {showBackupModal && <BackupModal onClose={() => setShowBackupModal(false)} />}
     </div>
   );
 }

@@ -1,0 +1,96 @@
+import { TriangleAlert, X } from 'lucide-react';
+import { useThemeStore } from '../stores/themeStore';
+import { DialogFrame } from './DialogFrame';
+import { dialogStyles } from './dialogStyles';
+
+export type ConfirmType = 'danger' | 'warning' | 'info';
+
+interface ConfirmDialogProps {
+  isOpen: boolean;
+  onClose: () => void;
+  onConfirm: () => void;
+  title: string;
+  message: string;
+  confirmText?: string;
+  cancelText?: string;
+  type?: ConfirmType;
+  isLoading?: boolean;
+}
+
+const typeStyles: Record<ConfirmType, { icon: string; button: string }> = {
+  danger: { icon: 'text-red-500', button: 'bg-red-500 hover:bg-red-600 text-white' },
+  warning: { icon: 'text-yellow-500', button: 'bg-yellow-500 hover:bg-yellow-600 text-white' },
+  info: { icon: 'text-blue-500', button: 'bg-blue-500 hover:bg-blue-600 text-white' },
+};
+
+export function ConfirmDialog({
+  isOpen,
+  onClose,
+  onConfirm,
+  title,
+  message,
+  confirmText = 'Confirm',
+  cancelText = 'Cancel',
+  type = 'danger',
+  isLoading = false,
+}: ConfirmDialogProps) {
+  const isDark = useThemeStore((s) => s.isDark);
+  if (!isOpen) return null;
+  const s = dialogStyles(isDark);
+  const style = typeStyles[type];
+  const busy = isLoading ? ' opacity-50 cursor-not-allowed' : '';
+  return (
+    <DialogFrame onClose={onClose} panelClassName={s.narrowPanel} label={title}>
+      <div className={s.header}>
+        <div className="flex items-center space-x-3">
+          <div
+            className={
+              'w-10 h-10 rounded-full flex items-center justify-center ' + (isDark ? 'bg-red-500/20' : 'bg-red-100')
+            }
+          >
+            <TriangleAlert className={'w-5 h-5 ' + style.icon} />
+          </div>
+          <h3 className={'text-xl font-bold ' + (isDark ? 'text-white' : 'text-slate-800')}>{title}</h3>
+        </div>
+        <button
+          type="button"
+          aria-label="Close"
+          onClick={onClose}
+          className={
+            'p-2 rounded-lg transition-colors ' +
+            (isDark
+              ? 'text-gray-400 hover:bg-white/10 hover:text-white'
+              : 'text-slate-600 hover:bg-sky-200/20 hover:text-slate-800')
+          }
+        >
+          <X className="w-5 h-5" />
+        </button>
+      </div>
+      <div className="p-6">
+        <p className={'text-sm leading-relaxed ' + (isDark ? 'text-gray-300' : 'text-white/90')}>{message}</p>
+      </div>
+      <div className="flex items-center justify-end space-x-3 p-6 border-t border-white/20">
+        <button
+          type="button"
+          onClick={onClose}
+          disabled={isLoading}
+          className={
+            'px-4 py-2 rounded-lg font-medium transition-colors ' +
+            (isDark ? 'text-gray-300 hover:bg-white/10' : 'text-slate-600 hover:bg-sky-200/20') +
+            busy
+          }
+        >
+          {cancelText}
+        </button>
+        <button
+          type="button"
+          onClick={onConfirm}
+          disabled={isLoading}
+          className={'px-6 py-2 rounded-lg font-medium transition-colors ' + style.button + busy}
+        >
+          {isLoading ? 'Processing...' : confirmText}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,272 @@
+import { Calendar, Copy, Download, Eye, EyeOff, File, LoaderCircle, X } from 'lucide-react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { useNotificationStore } from '../stores/notificationStore';
+import { useThemeStore } from '../stores/themeStore';
+import type { DocumentData, NoteData, PasswordData, VaultItem } from '../stores/types';
+import { useVaultStore } from '../stores/vaultStore';
+import { DialogFrame } from './DialogFrame';
+import { dialogStyles } from './dialogStyles';
+import { formatDate, megabytes } from './formatting';
+import { getItemColor, getItemIcon } from './itemTypes';
+
+type Payload = NoteData | PasswordData | DocumentData;
+
+// One character per byte, as the platform's Base64 decoder gives it.
+export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onClose: () => void }) {
+  const isDark = useThemeStore((s) => s.isDark);
+  const addNotification = useNotificationStore((s) => s.addNotification);
+  const [decryptedData, setDecryptedData] = useState<Payload | null>(null);
+  const [isDecrypting, setIsDecrypting] = useState(false);
+  const [showPassword, setShowPassword] = useState(false);
+
+  const itemId = item?.id;
+  const itemType = item?.item_type;
+  useEffect(() => {
+    if (itemId === undefined) return;
+    let live = true;
+    const loadDecryptedData = async () => {
+      const vault = useVaultStore.getState();
+      const decrypt: ((id: string) => Promise<Payload>) | undefined =
+        itemType === 'Note'
+          ? vault.decryptNoteData
+          : itemType === 'Password'
+            ? vault.decryptPasswordData
+            : itemType === 'Document'
+              ? vault.decryptDocumentData
+              : undefined;
+      setIsDecrypting(true);
+      try {
+        if (decrypt) {
+          const data = await decrypt(itemId);
+          if (live) setDecryptedData(data);
+        }
+      } catch {
+        addNotification({
+          type: 'error',
+          title: 'Failed to load data',
+          message: 'Could not decrypt item data',
+          duration: 3000,
+        });
+      } finally {
+        if (live) setIsDecrypting(false);
+      }
+    };
+    void loadDecryptedData();
+    return () => {
+      live = false;
+    };
+  }, [itemId, itemType, addNotification]);
+
+  if (!item) return null;
+  const s = dialogStyles(isDark);
+  const Icon = getItemIcon(item.item_type);
+  const muted = isDark ? 'text-gray-400' : 'text-white/80';
+
+  const copyToClipboard = (text: string, label: string) => {
+    // The toast does not wait for the write: clipboard access can hang on a
+    // permission prompt, and the text is already on its way.
+    void navigator.clipboard?.writeText(text).catch(() => undefined);
+    addNotification({ type: 'success', title: 'Copied to clipboard', message: `${label} has been copied`, duration: 2000 });
+  };
+
+  const handleDownload = (doc: DocumentData) => {
+    try {
+      const blob = new Blob([base64ToBytes(doc.file_data)], { type: doc.mime_type });
+      const url = URL.createObjectURL(blob);
+      const anchor = document.createElement('a');
+      anchor.href = url;
+      anchor.download = doc.filename;
+      document.body.appendChild(anchor);
+      anchor.click();
+      document.body.removeChild(anchor);
+      URL.revokeObjectURL(url);
+      addNotification({
+        type: 'success',
+        title: 'Download started',
+        message: `Downloading ${doc.filename}`,
+        duration: 2000,
+      });
+    } catch {
+      addNotification({ type: 'error', title: 'Download failed', message: 'Could not download the file', duration: 3000 });
+    }
+  };
+
+  const smallButton = (label: string, onClick: () => void, icon: ReactNode) => (
+    <button type="button" aria-label={label} title={label} onClick={onClick} className={s.iconButton}>
+      {icon}
+    </button>
+  );
+
+  const notesSection = (notes: string | null | undefined) =>
+    notes ? (
+      <div>
+        <label className={s.label}>Notes</label>
+        <div className={s.valueBox + ' p-3 whitespace-pre-wrap break-words'} data-testid="notes-value">
+          {notes}
+        </div>
+      </div>
+    ) : null;
+
+  const renderNote = (note: NoteData) => (
+    <div className="space-y-4">
+      <div>
+        <label className={s.label}>Content</label>
+        <div className={s.valueBox + ' p-4'}>
+          <pre className="whitespace-pre-wrap font-sans text-sm break-words" data-testid="note-content">
+            {note.content || 'No content'}
+          </pre>
+        </div>
+      </div>
+      {note.is_markdown && (
+        <span
+          className={
+            'text-xs px-2 py-1 rounded-full inline-block ' +
+            (isDark ? 'bg-blue-500/20 text-blue-300' : 'bg-blue-100 text-blue-700')
+          }
+        >
+          Markdown formatting enabled
+        </span>
+      )}
+    </div>
+  );
+
+  const renderPassword = (entry: PasswordData) => (
+    <div className="space-y-4">
+      <div className="grid grid-cols-1 md:grid-cols-2 gap-4">
+        <div>
+          <label className={s.label}>Username/Email</label>
+          <div className="flex items-center space-x-2">
+            <div className={s.valueBox + ' flex-1 p-3 break-all'} data-testid="username-value">
+              {entry.username || 'Not specified'}
+            </div>
+            {smallButton('Copy username', () => copyToClipboard(entry.username || '', 'Username'), <Copy className="w-4 h-4" />)}
+          </div>
+        </div>
+        <div>
+          <label className={s.label}>Website</label>
+          <div className="flex items-center space-x-2">
+            <div className={s.valueBox + ' flex-1 p-3 break-all'} data-testid="website-value">
+              {entry.website || 'Not specified'}
+            </div>
+            {entry.website &&
+              smallButton('Copy website', () => copyToClipboard(entry.website!, 'Website'), <Copy className="w-4 h-4" />)}
+          </div>
+        </div>
+      </div>
+      <div>
+        <label className={s.label}>Password</label>
+        <div className="flex items-center space-x-2">
+          <div className={s.valueBox + ' flex-1 p-3 font-mono break-all'} data-testid="password-value">
+            {showPassword ? entry.password || 'No password' : '••••••••'}
+          </div>
+          {smallButton(
+            showPassword ? 'Hide password' : 'Show password',
+            () => setShowPassword((v) => !v),
+            showPassword ? <EyeOff className="w-4 h-4" /> : <Eye className="w-4 h-4" />,
+          )}
+          {smallButton('Copy password', () => copyToClipboard(entry.password || '', 'Password'), <Copy className="w-4 h-4" />)}
+        </div>
+      </div>
+      {notesSection(entry.notes)}
+    </div>
+  );
+
+  const renderDocument = (doc: DocumentData) => (
+    <div className="space-y-4">
+      <div>
+        <label className={s.label}>File Information</label>
+        <div
+          className={
+            'p-4 rounded-xl border flex items-center space-x-3 ' +
+            (isDark ? 'bg-white/5 border-white/20' : 'bg-sky-200/30 border-sky-300/50')
+          }
+        >
+          <File className={'w-8 h-8 shrink-0 ' + (isDark ? 'text-orange-400' : 'text-orange-600')} />
+          <div className="min-w-0">
+            <p className={'font-medium break-all ' + (isDark ? 'text-white' : 'text-slate-800')} data-testid="file-name">
+              {doc.filename || 'Unknown file'}
+            </p>
+            <p className={'text-sm ' + muted} data-testid="file-size">
+              Size: {doc.file_size ? megabytes(doc.file_size) : 'Unknown'}
+            </p>
+          </div>
+        </div>
+      </div>
+      {notesSection(doc.notes)}
+      <div className="flex justify-end">
+        <button
+          type="button"
+          onClick={() => handleDownload(doc)}
+          className="flex items-center space-x-2 px-4 py-2 bg-gradient-to-r from-orange-500 to-red-500 text-white rounded-lg hover:from-orange-600 hover:to-red-600 transition-all duration-200"
+        >
+          <Download className="w-4 h-4" />
+          <span>Download File</span>
+        </button>
+      </div>
+    </div>
+  );
+
+  const renderBody = () => {
+    if (!decryptedData) return null;
+    switch (item.item_type) {
+      case 'Note':
+        return renderNote(decryptedData as NoteData);
+      case 'Password':
+        return renderPassword(decryptedData as PasswordData);
+      case 'Document':
+        return renderDocument(decryptedData as DocumentData);
+      default:
+        return null;
+    }
+  };
+
+  return (
+    <DialogFrame onClose={onClose} panelClassName={s.widePanel} label={item.title}>
+      <div className={s.header}>
+        <div className="flex items-center space-x-4 min-w-0">
+          <div
+            className={
+              'w-12 h-12 rounded-xl bg-gradient-to-r ' +
+              getItemColor(item.item_type) +
+              ' flex items-center justify-center text-white shadow-lg shrink-0'
+            }
+          >
+            <Icon className="w-6 h-6" />
+          </div>
+          <div className="min-w-0">
+            <h2 className={s.heading + ' truncate'}>{item.title}</h2>
+            <p className={'text-sm ' + muted}>{item.item_type}</p>
+          </div>
+        </div>
+        {smallButton('Close', onClose, <X className="w-5 h-5" />)}
+      </div>
+      <div className="p-6">
+        <div className="mb-6 flex items-center space-x-4 text-sm">
+          <span className={'flex items-center space-x-1 ' + muted}>
+            <Calendar className="w-4 h-4" />
+            <span>Created: {formatDate(item.created_at)}</span>
+          </span>
+          <span className={'flex items-center space-x-1 ' + muted}>
+            <Calendar className="w-4 h-4" />
+            <span>Updated: {formatDate(item.updated_at)}</span>
+          </span>
+        </div>
+        {isDecrypting ? (
+          <div className="flex items-center justify-center py-12">
+            <LoaderCircle className={'w-8 h-8 animate-spin mr-3 ' + (isDark ? 'text-purple-400' : 'text-purple-600')} />
+            <span className={'text-lg ' + (isDark ? 'text-gray-300' : 'text-gray-600')}>Decrypting data...</span>
+          </div>
+        ) : (
+          renderBody()
+        )}
+      </div>
+    </DialogFrame>
+  );
+}

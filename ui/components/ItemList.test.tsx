@@ -1,0 +1,91 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useVaultStore } from '../stores/vaultStore';
+import { ItemList, entranceDelay } from './ItemList';
+import { answer, item, resetStores, sentArgs, stats, toasts } from './testSupport';
+
+vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+
+beforeEach(() => resetStores());
+
+// The list as the dashboard shows it: following the store.
+function StoreList() {
+  return <ItemList items={useVaultStore((s) => s.items)} />;
+}
+
+const quoted = item('q1', 'Note', 'The "best" plan');
+
+async function askToDelete(title: string) {
+  const row = screen.getByText(title).closest('[data-testid="item-row"]') as HTMLElement;
+  await userEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+  return screen.getByRole('dialog', { name: 'Delete Item' });
+}
+
+describe('ItemList', () => {
+  it('shows the empty panel when there is nothing to list', () => {
+    render(<ItemList items={[]} />);
+    expect(screen.getByText('No items found')).toBeInTheDocument();
+    expect(screen.getByText('Start by creating your first secure note or password')).toBeInTheDocument();
+  });
+
+  it('selects an item by a row click and by its open button, but not by delete', async () => {
+    render(<ItemList items={[item('a', 'Password', 'Mail')]} />);
+    await userEvent.click(screen.getByText('Mail'));
+    expect(useVaultStore.getState().selectedItem?.id).toBe('a');
+    useVaultStore.setState({ selectedItem: null });
+    await userEvent.click(screen.getByRole('button', { name: 'Open' }));
+    expect(useVaultStore.getState().selectedItem?.id).toBe('a');
+    useVaultStore.setState({ selectedItem: null });
+    await userEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(useVaultStore.getState().selectedItem).toBeNull();
+  });
+
+  it('deletes after confirmation, quoting the title as it stands, and empties with the last row', async () => {
+    answer({ delete_item: null, get_all_items: [], get_vault_stats: stats(0, 0, 0) });
+    useVaultStore.setState({ items: [quoted] });
+    render(<StoreList />);
+    const dialog = await askToDelete('The "best" plan');
+    expect(dialog).toHaveTextContent(
+      'Are you sure you want to permanently delete "The "best" plan"? This action cannot be undone.',
+    );
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
+    expect(sentArgs('delete_item')).toEqual([{ id: 'q1' }]);
+    expect(toasts()).toEqual([
+      { type: 'success', title: 'Item deleted', message: '"The "best" plan" has been permanently deleted', duration: 5000 },
+    ]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('No items found')).toBeInTheDocument();
+  });
+
+  it('keeps the confirmation open when the deletion fails', async () => {
+    answer({ delete_item: new Error('Database not initialized') });
+    render(<ItemList items={[quoted]} />);
+    const dialog = await askToDelete('The "best" plan');
+    await act(() => userEvent.click(within(dialog).getByRole('button', { name: 'Delete' })));
+    expect(toasts()).toEqual([
+      { type: 'error', title: 'Delete failed', message: 'Failed to delete the item. Please try again.', duration: 5000 },
+    ]);
+    expect(screen.getByRole('dialog', { name: 'Delete Item' })).toBeInTheDocument();
+  });
+
+  it.each(['Cancel', 'Close'])('%s closes the confirmation without deleting', async (button) => {
+    render(<ItemList items={[quoted]} />);
+    const dialog = await askToDelete('The "best" plan');
+    await userEvent.click(within(dialog).getByRole('button', { name: button }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(sentArgs('delete_item')).toEqual([]);
+  });
+});
+
+describe('entranceDelay', () => {
+  it.each([
+    [0, 0],
+    [1, 0.1],
+    [9, 0.9],
+    [10, 1],
+    [999, 1],
+  ])('row %i enters after %s s', (index, delay) => {
+    expect(entranceDelay(index)).toBeCloseTo(delay);
+  });
+});

@@ -1,0 +1,204 @@
+import { motion } from 'framer-motion';
+import { Calendar, FileText, SquarePen, Trash2 } from 'lucide-react';
+import { memo, useCallback, useState } from 'react';
+import { useNotificationStore } from '../stores/notificationStore';
+import { useThemeStore } from '../stores/themeStore';
+import type { VaultItem } from '../stores/types';
+import { useVaultStore } from '../stores/vaultStore';
+import { ConfirmDialog } from './ConfirmDialog';
+import { formatItemDate } from './formatting';
+import { getItemColor, getItemIcon } from './itemTypes';
+
+interface DeleteConfirm {
+  isOpen: boolean;
+  item: { id: string; title: string } | null;
+}
+
+const closed: DeleteConfirm = { isOpen: false, item: null };
+const rowSpring = { type: 'spring', stiffness: 400, damping: 25 } as const;
+
+
+// Rows enter one after another, 0.1 s apart; past the first screenful they
+// all come in together, so that a long list is never blank for seconds.
+const STAGGERED_ROWS = 10;
+export const entranceDelay = (index: number) => Math.min(index, STAGGERED_ROWS) * 0.1;
+
+interface ItemRowProps {
+  item: VaultItem;
+  delay: number;
+  isDark: boolean;
+  onSelect: (item: VaultItem) => void;
+  onDelete: (id: string, title: string) => void;
+}
+
+// Memoised: a keystroke in the search box re-renders the dashboard, and
+// with a thousand rows only the rows whose props changed should follow.
+const ItemRow = memo(function ItemRow({ item, delay, isDark, onSelect, onDelete }: ItemRowProps) {
+  const Icon = getItemIcon(item.item_type);
+  const smallButton = 'p-2 rounded-lg transition-colors ';
+  return (
+    <motion.div
+      data-testid="item-row"
+      data-item-id={item.id}
+      initial={{ opacity: 0, y: 20 }}
+      animate={{ opacity: 1, y: 0 }}
+      transition={{ ...rowSpring, delay }}
+      whileHover={{ scale: 1.02, y: -2, transition: { ...rowSpring, duration: 0.2 } }}
+      onClick={() => onSelect(item)}
+      className={
+        'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer ' +
+        (isDark
+          ? 'bg-white/10 border-white/20 hover:bg-white/15'
+          : 'bg-sky-200/30 border-sky-300/50 hover:bg-sky-200/35 shadow-lg hover:shadow-xl')
+      }
+    >
+      <div className="flex items-center justify-between">
+        <div className="flex items-center space-x-4 min-w-0">
+          <div
+            className={
+              'w-12 h-12 rounded-xl bg-gradient-to-r ' +
+              getItemColor(item.item_type) +
+              ' flex items-center justify-center text-white shadow-lg shrink-0'
+            }
+          >
+            <Icon className="w-6 h-6" />
+          </div>
+          <div className="min-w-0">
+            <h3 className={'text-lg font-semibold truncate ' + (isDark ? 'text-white' : 'text-gray-900')}>
+              {item.title}
+            </h3>
+            <div className="flex items-center space-x-3 mt-1">
+              <span
+                className={
+                  'text-sm px-2 py-1 rounded-full ' +
+                  (isDark ? 'bg-white/20 text-gray-300' : 'bg-sky-200/40 text-slate-700')
+                }
+              >
+                {item.item_type}
+              </span>
+              <span
+                className={'flex items-center space-x-1 text-sm ' + (isDark ? 'text-gray-400' : 'text-gray-600')}
+              >
+                <Calendar className="w-4 h-4" />
+                <span>{formatItemDate(item.updated_at)}</span>
+              </span>
+            </div>
+          </div>
+        </div>
+        <div className="flex items-center space-x-2 shrink-0">
+          <button
+            type="button"
+            aria-label="Open"
+            title="Open"
+            onClick={(e) => {
+              e.stopPropagation();
+              onSelect(item);
+            }}
+            className={
+              smallButton +
+              (isDark
+                ? 'text-gray-400 hover:bg-white/10 hover:text-white'
+                : 'text-gray-500 hover:bg-gray-100 hover:text-gray-700')
+            }
+          >
+            <SquarePen className="w-5 h-5" />
+          </button>
+          <button
+            type="button"
+            aria-label="Delete"
+            title="Delete"
+            onClick={(e) => {
+              e.stopPropagation();
+              onDelete(item.id, item.title);
+            }}
+            className={
+              smallButton +
+              (isDark
+                ? 'text-gray-400 hover:bg-red-500/20 hover:text-red-400'
+                : 'text-gray-500 hover:bg-red-50 hover:text-red-600')
+            }
+          >
+            <Trash2 className="w-5 h-5" />
+          </button>
+        </div>
+      </div>
+    </motion.div>
+  );
+});
+
+export function ItemList({ items }: { items: VaultItem[] }) {
+  const isDark = useThemeStore((s) => s.isDark);
+  const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
+  const deleteItem = useVaultStore((s) => s.deleteItem);
+  const addNotification = useNotificationStore((s) => s.addNotification);
+  const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
+
+  const handleDeleteClick = useCallback(
+    (id: string, title: string) => setDeleteConfirm({ isOpen: true, item: { id, title } }),
+    [],
+  );
+
+  const handleConfirmDelete = async () => {
+    const target = deleteConfirm.item;
+    if (!target) return;
+    try {
+      await deleteItem(target.id);
+      addNotification({
+        type: 'success',
+        title: 'Item deleted',
+        message: `"${target.title}" has been permanently deleted`,
+      });
+      setDeleteConfirm(closed);
+    } catch {
+      addNotification({ type: 'error', title: 'Delete failed', message: 'Failed to delete the item. Please try again.' });
+    }
+  };
+
+  if (items.length === 0) {
+    return (
+      <motion.div
+        initial={{ opacity: 0, y: 20 }}
+        animate={{ opacity: 1, y: 0 }}
+        className={
+          'p-12 text-center rounded-2xl backdrop-blur-xl border ' +
+          (isDark ? 'bg-white/10 border-white/20' : 'bg-white/60 border-gray-300')
+        }
+      >
+        <div className="w-16 h-16 mx-auto mb-4 bg-gradient-to-r from-gray-400 to-gray-500 rounded-2xl flex items-center justify-center">
+          <FileText className="w-8 h-8 text-white" />
+        </div>
+        <h3 className={'text-xl font-semibold mb-2 ' + (isDark ? 'text-white' : 'text-gray-900')}>No items found</h3>
+        <p className={isDark ? 'text-gray-300' : 'text-gray-600'}>
+          Start by creating your first secure note or password
+        </p>
+      </motion.div>
+    );
+  }
+
+  return (
+    <>
+    <div className="space-y-4" data-testid="item-list">
+      {items.map((item, index) => (
+        <ItemRow
+          key={item.id}
+          item={item}
+          delay={entranceDelay(index)}
+          isDark={isDark}
+          onSelect={setSelectedItem}
+          onDelete={handleDeleteClick}
+        />
+      ))}
+    </div>
+      <ConfirmDialog
+        isOpen={deleteConfirm.isOpen}
+        onClose={() => setDeleteConfirm(closed)}
+        onConfirm={handleConfirmDelete}
+        title="Delete Item"
+        message={`Are you sure you want to permanently delete "${deleteConfirm.item?.title ?? ''}"? This action cannot be undone.`}
+        confirmText="Delete"
+        cancelText="Cancel"
+        type="danger"
+      />
+    </>
+  );
+}

@@ -1,0 +1,96 @@
+import {
+  ArcElement,
+  BarElement,
+  CategoryScale,
+  Chart as ChartJS,
+  Legend,
+  LinearScale,
+  Title,
+  Tooltip,
+} from 'chart.js';
+import { Bar, Doughnut } from 'react-chartjs-2';
+import { useThemeStore } from '../stores/themeStore';
+import { useVaultStore } from '../stores/vaultStore';
+
+// Only the pieces these two charts draw with; the bar and doughnut
+// components register their own controllers.
+ChartJS.register(CategoryScale, LinearScale, BarElement, ArcElement, Title, Tooltip, Legend);
+
+const labels = ['Notes', 'Passwords', 'Documents'];
+const fills = ['rgba(34, 197, 94, 0.8)', 'rgba(147, 51, 234, 0.8)', 'rgba(249, 115, 22, 0.8)'];
+const borders = ['rgba(34, 197, 94, 1)', 'rgba(147, 51, 234, 1)', 'rgba(249, 115, 22, 1)'];
+
+export function StatsCharts() {
+  const isDark = useThemeStore((s) => s.isDark);
+  const stats = useVaultStore((s) => s.stats);
+  const values = [stats?.notes_count ?? 0, stats?.passwords_count ?? 0, stats?.documents_count ?? 0];
+
+  const legendColor = isDark ? '#e2e8f0' : '#475569';
+  const gridColor = isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)';
+  const tickColor = isDark ? '#94a3b8' : '#64748b';
+  const axis = { grid: { color: gridColor }, ticks: { color: tickColor } };
+
+  const barData = {
+    labels,
+    datasets: [
+      {
+        label: 'Items',
+        data: values,
+        backgroundColor: fills,
+        borderColor: borders,
+        borderWidth: 2,
+        borderRadius: 8,
+        borderSkipped: false as const,
+      },
+    ],
+  };
+  const doughnutData = {
+    labels,
+    datasets: [{ data: values, backgroundColor: fills, borderColor: borders, borderWidth: 2 }],
+  };
+
+  const barOptions = {
+    responsive: true,
+    maintainAspectRatio: false,
+    plugins: {
+      legend: { position: 'top' as const, labels: { color: legendColor, font: { size: 12 } } },
+      title: {
+        display: true,
+        text: 'Vault Usage Overview',
+        color: isDark ? '#f1f5f9' : '#1e293b',
+        font: { size: 16, weight: 'bold' as const },
+      },
+    },
+    scales: { y: { beginAtZero: true, ...axis }, x: axis },
+  };
+  const doughnutOptions = {
+    responsive: true,
+    maintainAspectRatio: false,
+    plugins: {
+      legend: { position: 'bottom' as const, labels: { color: legendColor, font: { size: 12 }, padding: 20 } },
+    },
+  };
+
+  const panel =
+    'p-6 rounded-2xl backdrop-blur-xl border ' +
+    (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50');
+  const heading = 'text-lg font-semibold mb-4 ' + (isDark ? 'text-white' : 'text-gray-900');
+  return (
+    <div className={panel}>
+      <div className="grid grid-cols-1 lg:grid-cols-2 gap-6">
+        <div>
+          <h3 className={heading}>Items by Type</h3>
+          <div className="h-64">
+            <Bar data={barData} options={barOptions} />
+          </div>
+        </div>
+        <div>
+          <h3 className={heading}>Distribution</h3>
+          <div className="h-64">
+            <Doughnut data={doughnutData} options={doughnutOptions} />
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

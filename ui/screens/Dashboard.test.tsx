@@ -1,0 +1,153 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { answer, item, resetStores, sentArgs, sentCommands, stats } from '../components/testSupport';
+import { useVaultStore } from '../stores/vaultStore';
+import { Dashboard, filterItems, type DashboardTab } from './Dashboard';
+
+vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+
+beforeAll(() => {
+  // jsdom draws nothing: a context whose every method is a no-op lets the
+  // charts lay themselves out without a canvas.
+  HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement) {
+    const result = { width: 0, addColorStop: () => undefined };
+    return new Proxy({ canvas: this } as Record<string | symbol, unknown>, {
+      get: (target, prop) => (prop in target ? target[prop] : () => result),
+      set: (target, prop, value) => ((target[prop] = value), true),
+    });
+  } as never;
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as never;
+});
+
+beforeEach(() => resetStores());
+
+const mixed = [
+  item('n1', 'Note', 'Groceries'),
+  item('p1', 'Password', 'Mail'),
+  item('d1', 'Document', 'Passport scan'),
+  item('n2', 'Note', 'Diary'),
+  item('x1', 'Secret', 'Odd one'),
+];
+
+describe('filterItems', () => {
+  it.each<[DashboardTab, string[]]>([
+    ['all', ['n1', 'p1', 'd1', 'n2', 'x1']],
+    ['notes', ['n1', 'n2']],
+    ['passwords', ['p1']],
+    ['documents', ['d1']],
+  ])('tab %s keeps %j in list order', (tab, ids) => {
+    expect(filterItems(mixed, tab).map((i) => i.id)).toEqual(ids);
+  });
+
+  it('compares the type case-insensitively, so "NOTE" is a note', () => {
+    expect(filterItems([item('a', 'NOTE')], 'notes')).toHaveLength(1);
+  });
+});
+
+async function mountDashboard(replies: Record<string, unknown>) {
+  answer(replies);
+  useVaultStore.setState({ isAuthenticated: true, isFirstTime: false });
+  const onSettings = vi.fn();
+  render(<Dashboard onOpenSettings={onSettings} />);
+  await act(async () => undefined);
+  return onSettings;
+}
+
+const badges = () =>
+  screen.getAllByRole('tab').map((tab) => [tab.getAttribute('data-tab'), within(tab).getByTestId('tab-count').textContent]);
+const cardValues = () => screen.getAllByTestId('stat-card').map((c) => c.querySelector('.text-3xl')!.textContent);
+
+describe('Dashboard', () => {
+  it('loads the full list and the statistics at mount and shows them', async () => {
+    await mountDashboard({ get_all_items: mixed, get_vault_stats: { ...stats(2, 1, 1, 1_048_576), total_items: 1234 } });
+    expect(sentCommands()).toEqual(['get_all_items', 'get_vault_stats']);
+    expect(cardValues()).toEqual([(1234).toLocaleString(), '2', '1', '1']);
+    expect(screen.getByTestId('storage-used')).toHaveTextContent('1.00 MB');
+    expect(badges()).toEqual([
+      ['all', '5'],
+      ['notes', '2'],
+      ['passwords', '1'],
+      ['documents', '1'],
+    ]);
+    expect(screen.getAllByTestId('item-row')).toHaveLength(5);
+  });
+
+  it('shows zeros, "Never" and "0 MB" while no statistics arrived', async () => {
+    await mountDashboard({ get_all_items: [item('n1', 'Note')], get_vault_stats: new Error('Database not initialized') });
+    expect(cardValues()).toEqual(['0', '0', '0', '0']);
+    expect(screen.getByTestId('last-accessed')).toHaveTextContent('Never');
+    expect(screen.getByTestId('storage-used')).toHaveTextContent('0 MB');
+    expect(badges().map(([, n]) => n)).toEqual(['1', '0', '0', '0']);
+  });
+
+  it('sends one search per keystroke, the text as typed, and reloads on a blank box', async () => {
+    await mountDashboard({ get_all_items: mixed, get_vault_stats: stats(2, 1, 1), search_items: [] });
+    const box = screen.getByPlaceholderText('Search items...');
+    await userEvent.type(box, ' ab');
+    await userEvent.clear(box);
+    await userEvent.type(box, '  ');
+    expect(sentArgs('search_items')).toEqual([{ query: ' a' }, { query: ' ab' }]);
+    // Mount, then " " (blank), then the clear, then two blank keystrokes.
+    expect(sentCommands().filter((c) => c === 'get_all_items')).toHaveLength(5);
+    expect(box).toHaveValue('  ');
+  });
+
+  it('filters a search result by tab while the type badges keep the vault counts', async () => {
+    const user = userEvent.setup();
+    await mountDashboard({
+      get_all_items: mixed,
+      get_vault_stats: stats(7, 3, 2),
+      search_items: [item('n1', 'Note', 'Groceries'), item('p1', 'Password', 'Mail')],
+    });
+    await user.type(screen.getByPlaceholderText('Search items...'), 'g');
+    await user.click(screen.getByRole('tab', { name: 'Notes' }));
+    expect(screen.getAllByTestId('item-row').map((r) => r.getAttribute('data-item-id'))).toEqual(['n1']);
+    expect(badges()).toEqual([
+      ['all', '2'],
+      ['notes', '7'],
+      ['passwords', '3'],
+      ['documents', '2'],
+    ]);
+  });
+
+  it('lists an item of an unknown type under "All Items" only', async () => {
+    const user = userEvent.setup();
+    await mountDashboard({ get_all_items: [item('x1', 'Secret')], get_vault_stats: stats(0, 0, 0) });
+    expect(screen.getAllByTestId('item-row')).toHaveLength(1);
+    for (const tab of ['Notes', 'Passwords', 'Documents']) {
+      await user.click(screen.getByRole('tab', { name: tab }));
+      expect(screen.getByText('No items found')).toBeInTheDocument();
+    }
+  });
+
+  it('opens the creation, backup and detail dialogs and calls back for settings', async () => {
+    const user = userEvent.setup();
+    const onSettings = await mountDashboard({
+      get_all_items: [item('n1', 'Note', 'Groceries')],
+      get_vault_stats: stats(1, 0, 0),
+      decrypt_note_data: { content: 'milk', is_markdown: false },
+    });
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(onSettings).toHaveBeenCalledTimes(1);
+
+    await user.click(screen.getByRole('button', { name: /Add Item/ }));
+    expect(screen.getByRole('dialog', { name: 'Add New Item' })).toBeInTheDocument();
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+
+    await user.click(screen.getByRole('button', { name: 'Backup & Restore' }));
+    expect(screen.getByRole('dialog', { name: 'Backup & Restore' })).toBeInTheDocument();
+    await user.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Close' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    await user.click(screen.getByText('Groceries'));
+    expect(await screen.findByText('milk')).toBeInTheDocument();
+    await user.click(screen.getByTestId('dialog-backdrop'));
+    expect(useVaultStore.getState().selectedItem).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
