@@ -18,7 +18,9 @@ if [[ ! -d ui/node_modules/selenium-webdriver ]]; then
 fi
 
 export VELLORAN_BUILD_DIR=$build
-export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+# Compositing stays on: without it the web process stops painting as soon as
+# a dialog with a blurred backdrop opens.
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p artifacts/screenshots
 
 # One window at a time: the file-chooser helpers type into whichever window

@@ -125,7 +125,9 @@ function environmentFor(dirs) {
     XDG_CONFIG_HOME: dirs.configHome,
     GSETTINGS_BACKEND: 'memory',
     NO_AT_BRIDGE: '1',
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    // No shader cache: GL would still be writing it while quit() removes the
+    // temporary folders.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
 }
 

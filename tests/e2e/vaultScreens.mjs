@@ -1,35 +1,13 @@
 // Screen-level steps shared by the items and acceptance journeys: what a
 // user does on the wizard, the unlock screen, the dashboard and its dialogs,
 // written once over the harness.
-import { chmod, mkdtemp, writeFile } from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
-import { By, Key, launch, programPath } from './harness.mjs';
+import { By, Key, launch } from './harness.mjs';
 
 export const MASTER = 'correct horse battery 1';
 
-// The dialogs blur the page behind them. With compositing turned off (the
-// harness turns it off to save memory) WebKitGTK repaints those layers in
-// software and the page stops answering once a dialog opens, so these
-// journeys start the program with compositing left on.
-let composited;
-async function compositedProgram() {
-  if (!composited) {
-    const dir = await mkdtemp(path.join(os.tmpdir(), 'velloran-composited-'));
-    composited = path.join(dir, 'velloran-vault');
-    // No shader cache either: GL would still be writing it while the
-    // harness removes the folders.
-    await writeFile(
-      composited,
-      `#!/bin/sh\nunset WEBKIT_DISABLE_COMPOSITING_MODE\nexport MESA_SHADER_CACHE_DISABLE=true\nexec "${programPath}" "$@"\n`,
-    );
-    await chmod(composited, 0o755);
-  }
-  return composited;
-}
-
 export async function launchVault(options = {}) {
-  return withScreens(await launch({ ...options, program: await compositedProgram() }));
+  return withScreens(await launch(options));
 }
 
 const xpathText = (text) => `normalize-space(.)=${JSON.stringify(text)}`;

@@ -53,7 +53,7 @@ async function mountDashboard(replies: Record<string, unknown>) {
   answer(replies);
   useVaultStore.setState({ isAuthenticated: true, isFirstTime: false });
   const onSettings = vi.fn();
-  render(<Dashboard onOpenSettings={onSettings} />);
+  render(<Dashboard onNavigateToSettings={onSettings} />);
   await act(async () => undefined);
   return onSettings;
 }

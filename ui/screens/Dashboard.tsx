@@ -29,7 +29,7 @@ const section = (delay: number) => ({
   transition: { delay },
 });
 
-export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
+export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () => void }) {
   const isDark = useThemeStore((s) => s.isDark);
   const items = useVaultStore((s) => s.items);
   const stats = useVaultStore((s) => s.stats);
@@ -111,7 +111,7 @@ export function Dashboard({ onOpenSettings }: { onOpenSettings: () => void }) {
                 title="Settings"
                 aria-label="Settings"
                 className={headerButton}
-                onClick={onOpenSettings}
+                onClick={onNavigateToSettings}
               >
                 <Settings className="w-5 h-5" />
               </button>

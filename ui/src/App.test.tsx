@@ -13,7 +13,7 @@ vi.mock('./ipc/bridge', () => ({
 }));
 // The open-vault pages stand in as bare buttons: only the switching is App's.
 vi.mock('../screens/Dashboard', () => ({
-  Dashboard: ({ onOpenSettings }: { onOpenSettings: () => void }) => <button onClick={onOpenSettings}>dashboard page</button>,
+  Dashboard: ({ onNavigateToSettings }: { onNavigateToSettings: () => void }) => <button onClick={onNavigateToSettings}>dashboard page</button>,
 }));
 vi.mock('../screens/SettingsPage', () => ({
   SettingsPage: ({ onBack }: { onBack: () => void }) => <button onClick={onBack}>settings page</button>,

@@ -38,7 +38,7 @@ export function App() {
   if (isAuthenticated) {
     screen =
       page === 'dashboard' ? (
-        <Dashboard onOpenSettings={() => setPage('settings')} />
+        <Dashboard onNavigateToSettings={() => setPage('settings')} />
       ) : (
         <SettingsPage onBack={() => setPage('dashboard')} />
       );
