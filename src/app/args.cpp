@@ -1,91 +1,14 @@
 #include "app/args.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include "records/reader_messages.h"
 
 namespace velloran::app {
 
 namespace detail {
 
-namespace {
-
-// A string as the reader quotes it: in double quotes, with the quote, the
-// backslash and control characters escaped.
-std::string quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-// The shortest text that reads back as the same double, never in exponent
-// form, with ".0" when it would otherwise look like an integer.
-std::string float_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string text = ec == std::errc{} ? std::string(buffer, end) : std::to_string(value);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
-}  // namespace
-
-std::string describe_unexpected(const nlohmann::json& value) {
-  using Type = nlohmann::json::value_t;
-  switch (value.type()) {
-    case Type::null:
-    case Type::discarded:
-      return "null";
-    case Type::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Type::number_integer:
-      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Type::number_unsigned:
-      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Type::number_float:
-      return "floating point `" + float_text(value.get<double>()) + "`";
-    case Type::string:
-      return "string " + quote(value.get_ref<const std::string&>());
-    case Type::array:
-    case Type::binary:
-      return "sequence";
-    case Type::object:
-      return "map";
-  }
-  return "null";
-}
+// The same wording as the records' readers, so that an argument error and a
+// payload error describe a value alike.
+std::string describe_unexpected(const nlohmann::json& value) { return records::detail::unexpected_value(value); }
 
 }  // namespace detail
 
