@@ -1,23 +1,12 @@
-import { CircleAlert, Download, FileText, LoaderCircle, Upload, X } from 'lucide-react';
+import { CircleAlert, FileText, X } from 'lucide-react';
 import { useState } from 'react';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
+import { BackupActionLabel, BackupInfoNotice, ImportantNotesNotice, backupActionClass } from './BackupNotices';
 import { BackupPasswordField } from './BackupPasswordField';
 import { DialogFrame } from './DialogFrame';
 import { handleExport, handleImport } from './backupFlows';
 import { dialogStyles } from './dialogStyles';
-
-export const importantNotes = [
-  '• Backup files are encrypted with a separate backup password',
-  '• Remember your backup password - it cannot be recovered if forgotten',
-  '• Keep your backup files and passwords in a secure location',
-  '• Importing will add items to your existing vault (not replace)',
-  '• Always test your backups before deleting the original vault',
-];
-
-export function vaultContainsText(total: number | undefined): string {
-  return `Your vault contains ${total || 0} items. Backups are encrypted and include all your notes, passwords, and documents.`;
-}
 
 export function BackupModal({ onClose }: { onClose: () => void }) {
   const isDark = useThemeStore((s) => s.isDark);
@@ -45,8 +34,6 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
   const eye = isDark
     ? 'text-gray-400 hover:text-white hover:bg-white/10'
     : 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20';
-  const action =
-    'w-full flex items-center justify-center space-x-3 px-6 py-4 bg-gradient-to-r text-white font-semibold rounded-xl disabled:opacity-50 disabled:cursor-not-allowed ';
 
   return (
     <DialogFrame
@@ -64,21 +51,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
         </button>
       </div>
       <div className="flex-1 overflow-y-auto p-6 space-y-6">
-        <div
-          className={
-            'p-4 rounded-xl ' + (isDark ? 'bg-blue-500/10 border border-blue-500/20' : 'bg-blue-50 border border-blue-200')
-          }
-        >
-          <div className="flex items-start space-x-3">
-            <FileText className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-blue-400' : 'text-blue-600')} />
-            <div>
-              <h3 className={'font-semibold ' + (isDark ? 'text-blue-300' : 'text-blue-800')}>Vault Backup Information</h3>
-              <p className={'text-sm mt-1 ' + (isDark ? 'text-blue-200' : 'text-blue-600')} data-testid="backup-info">
-                {vaultContainsText(stats?.total_items)}
-              </p>
-            </div>
-          </div>
-        </div>
+        <BackupInfoNotice icon={FileText} isDark={isDark} totalItems={stats?.total_items} />
 
         <div className="space-y-4">
           <h3 className={sectionHeading}>Export Vault</h3>
@@ -105,10 +78,9 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
             onClick={() =>
               handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: onClose })
             }
-            className={action + 'from-green-500 to-emerald-500 hover:from-green-600 hover:to-emerald-600'}
+            className={backupActionClass('export')}
           >
-            {isExporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Download className="w-5 h-5" />}
-            <span>{isExporting ? 'Exporting...' : 'Export Vault Backup'}</span>
+            <BackupActionLabel action="export" working={isExporting} />
           </button>
         </div>
 
@@ -137,31 +109,13 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
             onClick={() =>
               handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: onClose })
             }
-            className={action + 'from-blue-500 to-cyan-500 hover:from-blue-600 hover:to-cyan-600'}
+            className={backupActionClass('import')}
           >
-            {isImporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Upload className="w-5 h-5" />}
-            <span>{isImporting ? 'Importing...' : 'Import Vault Backup'}</span>
+            <BackupActionLabel action="import" working={isImporting} />
           </button>
         </div>
 
-        <div
-          className={
-            'p-4 rounded-xl ' +
-            (isDark ? 'bg-yellow-500/10 border border-yellow-500/20' : 'bg-yellow-50 border border-yellow-200')
-          }
-        >
-          <div className="flex items-start space-x-3">
-            <CircleAlert className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-yellow-400' : 'text-yellow-600')} />
-            <div>
-              <h3 className={'font-semibold ' + (isDark ? 'text-yellow-300' : 'text-yellow-800')}>Important Notes</h3>
-              <ul className={'text-sm mt-1 space-y-1 ' + (isDark ? 'text-yellow-200' : 'text-yellow-600')}>
-                {importantNotes.map((line) => (
-                  <li key={line}>{line}</li>
-                ))}
-              </ul>
-            </div>
-          </div>
-        </div>
+        <ImportantNotesNotice icon={CircleAlert} isDark={isDark} />
       </div>
     </DialogFrame>
   );

@@ -7,19 +7,23 @@ import {
   Download,
   HardDrive,
   Info,
-  LoaderCircle,
   LogOut,
   Moon,
   Shield,
   Sun,
   TriangleAlert,
-  Upload,
   User,
   type LucideIcon,
 } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { BackupPasswordField } from '../components/BackupPasswordField';
-import { importantNotes, vaultContainsText } from '../components/BackupModal';
+import {
+  BackupActionLabel,
+  BackupInfoNotice,
+  ImportantNotesNotice,
+  backupActionClass,
+  type BackupAction,
+} from '../components/BackupNotices';
 import { Dropdown } from '../components/Dropdown';
 import { handleExport, handleImport } from '../components/backupFlows';
 import { useNotificationStore } from '../stores/notificationStore';
@@ -294,8 +298,18 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const eye = isDark
     ? 'text-gray-400 hover:text-white hover:bg-white/10'
     : 'text-gray-600 hover:text-gray-800 hover:bg-white/20';
-  const actionButton =
-    'w-full flex items-center justify-center space-x-3 px-6 py-4 bg-gradient-to-r text-white font-semibold rounded-xl disabled:opacity-50 disabled:cursor-not-allowed ';
+  const backupButton = (action: BackupAction, working: boolean, onClick: () => void) => (
+    <motion.button
+      type="button"
+      whileHover={{ scale: 1.02 }}
+      whileTap={{ scale: 0.98 }}
+      disabled={busy}
+      onClick={onClick}
+      className={backupActionClass(action)}
+    >
+      <BackupActionLabel action={action} working={working} />
+    </motion.button>
+  );
   const backupSection = (
     title: string,
     text: string,
@@ -333,21 +347,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const backup = (
     <div className="space-y-6">
       <h2 className={'text-xl font-semibold ' + heading}>Backup &amp; Restore</h2>
-      <div
-        className={
-          'p-4 rounded-xl ' + (isDark ? 'bg-blue-500/10 border border-blue-500/20' : 'bg-blue-50 border border-blue-200')
-        }
-      >
-        <div className="flex items-start space-x-3">
-          <Database className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-blue-400' : 'text-blue-600')} />
-          <div>
-            <h3 className={'font-semibold ' + (isDark ? 'text-blue-300' : 'text-blue-800')}>Vault Backup Information</h3>
-            <p className={'text-sm mt-1 ' + (isDark ? 'text-blue-200' : 'text-blue-600')} data-testid="backup-info">
-              {vaultContainsText(stats?.total_items)}
-            </p>
-          </div>
-        </div>
-      </div>
+      <BackupInfoNotice icon={Database} isDark={isDark} totalItems={stats?.total_items} />
       {backupSection(
         'Export Vault',
         'Create a backup file containing all your vault data. This file can be used to restore your vault on another device.',
@@ -358,19 +358,9 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
         'Enter password to encrypt backup',
         'focus:ring-green-500',
         'This password will be required to decrypt the backup file on another device.',
-        <motion.button
-          type="button"
-          whileHover={{ scale: 1.02 }}
-          whileTap={{ scale: 0.98 }}
-          disabled={busy}
-          onClick={() =>
-            handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: () => setExportPassword('') })
-          }
-          className={actionButton + 'from-green-500 to-emerald-500 hover:from-green-600 hover:to-emerald-600'}
-        >
-          {isExporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Download className="w-5 h-5" />}
-          <span>{isExporting ? 'Exporting...' : 'Export Vault Backup'}</span>
-        </motion.button>,
+        backupButton('export', isExporting, () =>
+          handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: () => setExportPassword('') }),
+        ),
       )}
       {backupSection(
         'Import Vault',
@@ -382,38 +372,11 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
         'Enter password to decrypt backup',
         'focus:ring-blue-500',
         'Enter the password that was used to encrypt the backup file.',
-        <motion.button
-          type="button"
-          whileHover={{ scale: 1.02 }}
-          whileTap={{ scale: 0.98 }}
-          disabled={busy}
-          onClick={() =>
-            handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: () => setImportPassword('') })
-          }
-          className={actionButton + 'from-blue-500 to-cyan-500 hover:from-blue-600 hover:to-cyan-600'}
-        >
-          {isImporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Upload className="w-5 h-5" />}
-          <span>{isImporting ? 'Importing...' : 'Import Vault Backup'}</span>
-        </motion.button>,
+        backupButton('import', isImporting, () =>
+          handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: () => setImportPassword('') }),
+        ),
       )}
-      <div
-        className={
-          'p-4 rounded-xl ' +
-          (isDark ? 'bg-yellow-500/10 border border-yellow-500/20' : 'bg-yellow-50 border border-yellow-200')
-        }
-      >
-        <div className="flex items-start space-x-3">
-          <TriangleAlert className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-yellow-400' : 'text-yellow-600')} />
-          <div>
-            <h3 className={'font-semibold ' + (isDark ? 'text-yellow-300' : 'text-yellow-800')}>Important Notes</h3>
-            <ul className={'text-sm mt-1 space-y-1 ' + (isDark ? 'text-yellow-200' : 'text-yellow-600')}>
-              {importantNotes.map((line) => (
-                <li key={line}>{line}</li>
-              ))}
-            </ul>
-          </div>
-        </div>
-      </div>
+      <ImportantNotesNotice icon={TriangleAlert} isDark={isDark} />
     </div>
   );
 
