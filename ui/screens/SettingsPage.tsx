@@ -13,7 +13,6 @@ import {
   Sun,
   TriangleAlert,
   User,
-  type LucideIcon,
 } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { BackupPasswordField } from '../components/BackupPasswordField';
@@ -25,6 +24,7 @@ import {
   type BackupAction,
 } from '../components/BackupNotices';
 import { Dropdown } from '../components/Dropdown';
+import { TabButtons, type TabChoice } from '../components/TabButtons';
 import { handleExport, handleImport } from '../components/backupFlows';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
@@ -33,7 +33,7 @@ import { useVaultStore } from '../stores/vaultStore';
 
 type SettingsTab = 'general' | 'security' | 'backup' | 'about';
 
-const settingsTabs: { id: SettingsTab; label: string; icon: LucideIcon }[] = [
+const settingsTabs: TabChoice<SettingsTab>[] = [
   { id: 'general', label: 'General', icon: User },
   { id: 'security', label: 'Security', icon: Shield },
   { id: 'backup', label: 'Backup', icon: Download },
@@ -460,31 +460,22 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
             role="tablist"
             className={'flex p-1 rounded-xl mb-8 backdrop-blur-sm ' + (isDark ? 'bg-white/10' : 'bg-sky-200/40')}
           >
-            {settingsTabs.map((tab) => {
-              const active = settingsTab === tab.id;
-              return (
-                <button
-                  key={tab.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={active}
-                  onClick={() => setSettingsTab(tab.id)}
-                  className={
-                    'flex-1 flex items-center justify-center space-x-2 px-4 py-3 rounded-lg transition-all duration-200 ' +
-                    (active
-                      ? isDark
-                        ? 'bg-purple-600 text-white shadow-lg'
-                        : 'bg-indigo-600 text-white shadow-lg'
-                      : isDark
-                        ? 'text-white/70 hover:text-white hover:bg-white/10'
-                        : 'text-gray-600 hover:text-gray-800 hover:bg-white/40')
-                  }
-                >
-                  <tab.icon size={16} />
-                  <span className="font-medium">{tab.label}</span>
-                </button>
-              );
-            })}
+            <TabButtons
+              tabs={settingsTabs}
+              selected={settingsTab}
+              onSelect={setSettingsTab}
+              iconProps={{ size: 16 }}
+              tabClassName={(active) =>
+                'flex-1 flex items-center justify-center space-x-2 px-4 py-3 rounded-lg transition-all duration-200 ' +
+                (active
+                  ? isDark
+                    ? 'bg-purple-600 text-white shadow-lg'
+                    : 'bg-indigo-600 text-white shadow-lg'
+                  : isDark
+                    ? 'text-white/70 hover:text-white hover:bg-white/10'
+                    : 'text-gray-600 hover:text-gray-800 hover:bg-white/40')
+              }
+            />
           </motion.div>
           <motion.div
             key={settingsTab}
