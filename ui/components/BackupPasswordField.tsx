@@ -1,4 +1,4 @@
-import { Eye, EyeOff } from 'lucide-react';
+import { SecretInput } from './SecretInput';
 
 interface BackupPasswordFieldProps {
   value: string;
@@ -9,6 +9,8 @@ interface BackupPasswordFieldProps {
   inputClassName: string;
   eyeClassName: string;
 }
+
+const toggleLabels = { show: 'Show password', hide: 'Hide password' };
 
 // A backup password box with its own show/hide button. Password managers
 // are asked to keep out: this is not the vault's master password.
@@ -22,25 +24,19 @@ export function BackupPasswordField({
   eyeClassName,
 }: BackupPasswordFieldProps) {
   return (
-    <div className="relative">
-      <input
-        type={shown ? 'text' : 'password'}
-        value={value}
-        onChange={(e) => onChange(e.target.value)}
-        placeholder={placeholder}
-        autoComplete="off"
-        spellCheck={false}
-        data-form-type="other"
-        className={inputClassName}
-      />
-      <button
-        type="button"
-        aria-label={shown ? 'Hide password' : 'Show password'}
-        onClick={onToggleShown}
-        className={'absolute right-3 top-1/2 -translate-y-1/2 p-1 rounded-lg ' + eyeClassName}
-      >
-        {shown ? <EyeOff size={16} /> : <Eye size={16} />}
-      </button>
-    </div>
+    <SecretInput
+      value={value}
+      onChange={onChange}
+      shown={shown}
+      onToggleShown={onToggleShown}
+      toggleLabels={toggleLabels}
+      toggleClassName={'absolute right-3 top-1/2 -translate-y-1/2 p-1 rounded-lg ' + eyeClassName}
+      eyeSize={16}
+      placeholder={placeholder}
+      autoComplete="off"
+      spellCheck={false}
+      data-form-type="other"
+      className={inputClassName}
+    />
   );
 }

@@ -1,6 +1,7 @@
 import { motion } from 'framer-motion';
-import { Eye, EyeOff, LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
+import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
+import { SecretInput } from '../components/SecretInput';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -8,6 +9,8 @@ import { useVaultStore } from '../stores/vaultStore';
 
 export const MAX_ATTEMPTS = 5;
 export const LOCKOUT_SECONDS = 30;
+
+const toggleLabels = { show: 'Show password', hide: 'Hide password' };
 
 const rise = (delay: number) => ({
   initial: { opacity: 0, y: 20 },
@@ -142,27 +145,21 @@ export function LoginScreen() {
 
           <motion.form {...rise(0.7)} onSubmit={submit} className="space-y-6">
             <div>
-              <div className="relative">
-                <input
-                  type={shown ? 'text' : 'password'}
-                  value={password}
-                  onChange={(e) => setPassword(e.target.value)}
-                  placeholder="Enter master password"
-                  aria-label="Master password"
-                  autoFocus
-                  disabled={inputBlocked}
-                  className="input-field pr-12"
-                />
-                <button
-                  type="button"
-                  onClick={() => setShown((s) => !s)}
-                  disabled={inputBlocked}
-                  aria-label={shown ? 'Hide password' : 'Show password'}
-                  className="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white transition-colors"
-                >
-                  {shown ? <EyeOff size={20} /> : <Eye size={20} />}
-                </button>
-              </div>
+              <SecretInput
+                value={password}
+                onChange={setPassword}
+                shown={shown}
+                onToggleShown={() => setShown((s) => !s)}
+                toggleLabels={toggleLabels}
+                toggleClassName="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white transition-colors"
+                toggleDisabled={inputBlocked}
+                eyeSize={20}
+                placeholder="Enter master password"
+                aria-label="Master password"
+                autoFocus
+                disabled={inputBlocked}
+                className="input-field pr-12"
+              />
               {failedAttempts > 0 && failedAttempts < MAX_ATTEMPTS && (
                 <motion.div
                   initial={{ opacity: 0, y: 10 }}

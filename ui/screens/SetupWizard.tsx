@@ -1,6 +1,7 @@
 import { AnimatePresence, motion } from 'framer-motion';
-import { CircleAlert, CircleCheckBig, Eye, EyeOff, Lock, Shield } from 'lucide-react';
+import { CircleAlert, CircleCheckBig, Lock, Shield } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
+import { SecretInput } from '../components/SecretInput';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
@@ -82,27 +83,21 @@ function SecretField({ label, placeholder, value, onChange, shown, onToggleShown
       <label htmlFor={id} className="block text-white/90 text-sm font-medium mb-2">
         {label}
       </label>
-      <div className="relative">
-        <input
-          id={id}
-          type={shown ? 'text' : 'password'}
-          value={value}
-          onChange={(e) => onChange(e.target.value)}
-          placeholder={placeholder}
-          autoComplete="off"
-          spellCheck={false}
-          data-form-type="other"
-          className={FIELD_CLASS}
-        />
-        <button
-          type="button"
-          onClick={onToggleShown}
-          aria-label={shown ? `Hide ${label.toLowerCase()}` : `Show ${label.toLowerCase()}`}
-          className="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white"
-        >
-          {shown ? <EyeOff size={20} /> : <Eye size={20} />}
-        </button>
-      </div>
+      <SecretInput
+        id={id}
+        value={value}
+        onChange={onChange}
+        shown={shown}
+        onToggleShown={onToggleShown}
+        toggleLabels={{ show: `Show ${label.toLowerCase()}`, hide: `Hide ${label.toLowerCase()}` }}
+        toggleClassName="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white"
+        eyeSize={20}
+        placeholder={placeholder}
+        autoComplete="off"
+        spellCheck={false}
+        data-form-type="other"
+        className={FIELD_CLASS}
+      />
     </div>
   );
 }
