@@ -1,4 +1,4 @@
-import { SecretInput } from './SecretInput';
+import { SecretInput, noAutofill } from './SecretInput';
 
 interface BackupPasswordFieldProps {
   value: string;
@@ -33,9 +33,7 @@ export function BackupPasswordField({
       toggleClassName={'absolute right-3 top-1/2 -translate-y-1/2 p-1 rounded-lg ' + eyeClassName}
       eyeSize={16}
       placeholder={placeholder}
-      autoComplete="off"
-      spellCheck={false}
-      data-form-type="other"
+      {...noAutofill}
       className={inputClassName}
     />
   );

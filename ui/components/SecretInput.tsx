@@ -1,6 +1,10 @@
 import { Eye, EyeOff } from 'lucide-react';
 import type { InputHTMLAttributes } from 'react';
 
+// For boxes that are not a login's password: keeps the web view and
+// password managers from offering to fill or save them.
+export const noAutofill = { autoComplete: 'off', spellCheck: false, 'data-form-type': 'other' } as const;
+
 interface SecretInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'type' | 'value' | 'onChange'> {
   value: string;
   onChange: (value: string) => void;

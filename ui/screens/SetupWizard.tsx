@@ -1,7 +1,7 @@
 import { AnimatePresence, motion } from 'framer-motion';
 import { CircleAlert, CircleCheckBig, Lock, Shield } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { SecretInput } from '../components/SecretInput';
+import { SecretInput, noAutofill } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -94,9 +94,7 @@ function SecretField({ label, placeholder, value, onChange, shown, onToggleShown
         toggleClassName="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white"
         eyeSize={20}
         placeholder={placeholder}
-        autoComplete="off"
-        spellCheck={false}
-        data-form-type="other"
+        {...noAutofill}
         className={FIELD_CLASS}
       />
     </div>
