@@ -1,5 +1,5 @@
 import { CircleAlert, FileText, X } from 'lucide-react';
-import { useState } from 'react';
+import type { ReactNode } from 'react';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 import { BackupActionLabel, BackupInfoNotice, ImportantNotesNotice, backupActionClass } from './BackupNotices';
@@ -7,19 +7,14 @@ import { BackupPasswordField } from './BackupPasswordField';
 import { DialogFrame } from './DialogFrame';
 import { handleExport, handleImport } from './backupFlows';
 import { dialogStyles } from './dialogStyles';
+import { type BackupForm, useBackupForms } from './useBackupForms';
 
 export function BackupModal({ onClose }: { onClose: () => void }) {
   const isDark = useThemeStore((s) => s.isDark);
   const stats = useVaultStore((s) => s.stats);
-  const [isExporting, setIsExporting] = useState(false);
-  const [isImporting, setIsImporting] = useState(false);
-  const [exportPassword, setExportPassword] = useState('');
-  const [importPassword, setImportPassword] = useState('');
-  const [showExportPassword, setShowExportPassword] = useState(false);
-  const [showImportPassword, setShowImportPassword] = useState(false);
+  const { exporting, importing, busy } = useBackupForms();
 
   const s = dialogStyles(isDark);
-  const busy = isExporting || isImporting;
   const sectionHeading = 'text-lg font-semibold ' + (isDark ? 'text-white' : 'text-slate-800');
   const text = 'text-sm ' + (isDark ? 'text-gray-300' : 'text-white/90');
   const label = 'block text-sm font-medium ' + (isDark ? 'text-gray-300' : 'text-white/95');
@@ -34,6 +29,34 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
   const eye = isDark
     ? 'text-gray-400 hover:text-white hover:bg-white/10'
     : 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20';
+  const section = (
+    title: string,
+    description: string,
+    form: BackupForm,
+    placeholder: string,
+    inputClassName: string,
+    hintText: string,
+    button: ReactNode,
+  ) => (
+    <div className="space-y-4">
+      <h3 className={sectionHeading}>{title}</h3>
+      <p className={text}>{description}</p>
+      <div className="space-y-2">
+        <label className={label}>Backup Password</label>
+        <BackupPasswordField
+          value={form.password}
+          onChange={form.setPassword}
+          shown={form.shown}
+          onToggleShown={form.toggleShown}
+          placeholder={placeholder}
+          inputClassName={inputClassName}
+          eyeClassName={eye}
+        />
+        <p className={hint}>{hintText}</p>
+      </div>
+      {button}
+    </div>
+  );
 
   return (
     <DialogFrame
@@ -53,67 +76,43 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
       <div className="flex-1 overflow-y-auto p-6 space-y-6">
         <BackupInfoNotice icon={FileText} isDark={isDark} totalItems={stats?.total_items} />
 
-        <div className="space-y-4">
-          <h3 className={sectionHeading}>Export Vault</h3>
-          <p className={text}>
-            Create a backup file containing all your vault data. This file can be used to restore your vault on another
-            device.
-          </p>
-          <div className="space-y-2">
-            <label className={label}>Backup Password</label>
-            <BackupPasswordField
-              value={exportPassword}
-              onChange={setExportPassword}
-              shown={showExportPassword}
-              onToggleShown={() => setShowExportPassword((v) => !v)}
-              placeholder="Enter password to encrypt backup"
-              inputClassName={field('focus:ring-2 focus:ring-green-500 focus:border-transparent', true)}
-              eyeClassName={eye}
-            />
-            <p className={hint}>This password will be required to decrypt the backup file.</p>
-          </div>
+        {section(
+          'Export Vault',
+          'Create a backup file containing all your vault data. This file can be used to restore your vault on another device.',
+          exporting,
+          'Enter password to encrypt backup',
+          field('focus:ring-2 focus:ring-green-500 focus:border-transparent', true),
+          'This password will be required to decrypt the backup file.',
           <button
             type="button"
             disabled={busy}
             onClick={() =>
-              handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: onClose })
+              handleExport({ password: exporting.password, setBusy: exporting.setWorking, onSuccess: onClose })
             }
             className={backupActionClass('export')}
           >
-            <BackupActionLabel action="export" working={isExporting} />
-          </button>
-        </div>
+            <BackupActionLabel action="export" working={exporting.working} />
+          </button>,
+        )}
 
-        <div className="space-y-4">
-          <h3 className={sectionHeading}>Import Vault</h3>
-          <p className={text}>
-            Restore your vault from a previously exported backup file. This will add the imported items to your current
-            vault.
-          </p>
-          <div className="space-y-2">
-            <label className={label}>Backup Password</label>
-            <BackupPasswordField
-              value={importPassword}
-              onChange={setImportPassword}
-              shown={showImportPassword}
-              onToggleShown={() => setShowImportPassword((v) => !v)}
-              placeholder="Enter password to decrypt backup"
-              inputClassName={field('focus:ring-2 focus:ring-blue-500 focus:border-transparent', false)}
-              eyeClassName={eye}
-            />
-            <p className={hint}>Enter the password that was used to encrypt the backup file.</p>
-          </div>
+        {section(
+          'Import Vault',
+          'Restore your vault from a previously exported backup file. This will add the imported items to your current vault.',
+          importing,
+          'Enter password to decrypt backup',
+          field('focus:ring-2 focus:ring-blue-500 focus:border-transparent', false),
+          'Enter the password that was used to encrypt the backup file.',
           <button
             type="button"
             disabled={busy}
             onClick={() =>
-              handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: onClose })
+              handleImport({ password: importing.password, setBusy: importing.setWorking, onSuccess: onClose })
             }
             className={backupActionClass('import')}
           >
-            <BackupActionLabel action="import" working={isImporting} />
-          </button>
-        </div>
+            <BackupActionLabel action="import" working={importing.working} />
+          </button>,
+        )}
 
         <ImportantNotesNotice icon={CircleAlert} isDark={isDark} />
       </div>

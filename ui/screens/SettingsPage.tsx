@@ -26,6 +26,7 @@ import {
 import { Dropdown } from '../components/Dropdown';
 import { TabButtons, type TabChoice } from '../components/TabButtons';
 import { handleExport, handleImport } from '../components/backupFlows';
+import { type BackupForm, useBackupForms } from '../components/useBackupForms';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -69,12 +70,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const pageRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [settingsTab, setSettingsTab] = useState<SettingsTab>('general');
-  const [isExporting, setIsExporting] = useState(false);
-  const [isImporting, setIsImporting] = useState(false);
-  const [exportPassword, setExportPassword] = useState('');
-  const [importPassword, setImportPassword] = useState('');
-  const [showExportPassword, setShowExportPassword] = useState(false);
-  const [showImportPassword, setShowImportPassword] = useState(false);
+  const { exporting, importing, busy } = useBackupForms();
 
   const heading = isDark ? 'text-white' : 'text-gray-800';
   const description = 'text-sm ' + (isDark ? 'text-white/60' : 'text-gray-600');
@@ -287,7 +283,6 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
     </div>
   );
 
-  const busy = isExporting || isImporting;
   const fieldClass = (focus: string) =>
     'w-full px-4 py-3 pr-12 rounded-xl border transition-colors focus:outline-none focus:ring-2 ' +
     focus +
@@ -313,10 +308,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const backupSection = (
     title: string,
     text: string,
-    password: string,
-    setPassword: (v: string) => void,
-    shown: boolean,
-    setShown: (f: (v: boolean) => boolean) => void,
+    form: BackupForm,
     placeholder: string,
     focus: string,
     hint: string,
@@ -330,10 +322,10 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
           Backup Password
         </label>
         <BackupPasswordField
-          value={password}
-          onChange={setPassword}
-          shown={shown}
-          onToggleShown={() => setShown((v) => !v)}
+          value={form.password}
+          onChange={form.setPassword}
+          shown={form.shown}
+          onToggleShown={form.toggleShown}
           placeholder={placeholder}
           inputClassName={fieldClass(focus)}
           eyeClassName={eye}
@@ -351,29 +343,31 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
       {backupSection(
         'Export Vault',
         'Create a backup file containing all your vault data. This file can be used to restore your vault on another device.',
-        exportPassword,
-        setExportPassword,
-        showExportPassword,
-        setShowExportPassword,
+        exporting,
         'Enter password to encrypt backup',
         'focus:ring-green-500',
         'This password will be required to decrypt the backup file on another device.',
-        backupButton('export', isExporting, () =>
-          handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: () => setExportPassword('') }),
+        backupButton('export', exporting.working, () =>
+          handleExport({
+            password: exporting.password,
+            setBusy: exporting.setWorking,
+            onSuccess: () => exporting.setPassword(''),
+          }),
         ),
       )}
       {backupSection(
         'Import Vault',
         'Restore your vault from a previously exported backup file. This will add the imported items to your current vault.',
-        importPassword,
-        setImportPassword,
-        showImportPassword,
-        setShowImportPassword,
+        importing,
         'Enter password to decrypt backup',
         'focus:ring-blue-500',
         'Enter the password that was used to encrypt the backup file.',
-        backupButton('import', isImporting, () =>
-          handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: () => setImportPassword('') }),
+        backupButton('import', importing.working, () =>
+          handleImport({
+            password: importing.password,
+            setBusy: importing.setWorking,
+            onSuccess: () => importing.setPassword(''),
+          }),
         ),
       )}
       <ImportantNotesNotice icon={TriangleAlert} isDark={isDark} />
