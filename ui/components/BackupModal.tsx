@@ -2,10 +2,16 @@ import { CircleAlert, FileText, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
-import { BackupActionLabel, BackupInfoNotice, ImportantNotesNotice, backupActionClass } from './BackupNotices';
+import {
+  BackupActionLabel,
+  BackupInfoNotice,
+  ImportantNotesNotice,
+  backupActionClass,
+  type BackupAction,
+} from './BackupNotices';
 import { BackupPasswordField } from './BackupPasswordField';
 import { DialogFrame } from './DialogFrame';
-import { handleExport, handleImport } from './backupFlows';
+import { type BackupFlow, handleExport, handleImport } from './backupFlows';
 import { dialogStyles } from './dialogStyles';
 import { type BackupForm, useBackupForms } from './useBackupForms';
 
@@ -29,6 +35,17 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
   const eye = isDark
     ? 'text-gray-400 hover:text-white hover:bg-white/10'
     : 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20';
+  const actionButton = (action: BackupAction, form: BackupForm, run: (flow: BackupFlow) => Promise<void>) => (
+    <button
+      type="button"
+      disabled={busy}
+      onClick={() => run({ password: form.password, setBusy: form.setWorking, onSuccess: onClose })}
+      className={backupActionClass(action)}
+    >
+      <BackupActionLabel action={action} working={form.working} />
+    </button>
+  );
+
   const section = (
     title: string,
     description: string,
@@ -44,10 +61,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
       <div className="space-y-2">
         <label className={label}>Backup Password</label>
         <BackupPasswordField
-          value={form.password}
-          onChange={form.setPassword}
-          shown={form.shown}
-          onToggleShown={form.toggleShown}
+          form={form}
           placeholder={placeholder}
           inputClassName={inputClassName}
           eyeClassName={eye}
@@ -83,16 +97,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
           'Enter password to encrypt backup',
           field('focus:ring-2 focus:ring-green-500 focus:border-transparent', true),
           'This password will be required to decrypt the backup file.',
-          <button
-            type="button"
-            disabled={busy}
-            onClick={() =>
-              handleExport({ password: exporting.password, setBusy: exporting.setWorking, onSuccess: onClose })
-            }
-            className={backupActionClass('export')}
-          >
-            <BackupActionLabel action="export" working={exporting.working} />
-          </button>,
+          actionButton('export', exporting, handleExport),
         )}
 
         {section(
@@ -102,16 +107,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
           'Enter password to decrypt backup',
           field('focus:ring-2 focus:ring-blue-500 focus:border-transparent', false),
           'Enter the password that was used to encrypt the backup file.',
-          <button
-            type="button"
-            disabled={busy}
-            onClick={() =>
-              handleImport({ password: importing.password, setBusy: importing.setWorking, onSuccess: onClose })
-            }
-            className={backupActionClass('import')}
-          >
-            <BackupActionLabel action="import" working={importing.working} />
-          </button>,
+          actionButton('import', importing, handleImport),
         )}
 
         <ImportantNotesNotice icon={CircleAlert} isDark={isDark} />

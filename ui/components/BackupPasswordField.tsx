@@ -1,10 +1,8 @@
 import { SecretInput, noAutofill } from './SecretInput';
+import type { BackupForm } from './useBackupForms';
 
 interface BackupPasswordFieldProps {
-  value: string;
-  onChange: (value: string) => void;
-  shown: boolean;
-  onToggleShown: () => void;
+  form: BackupForm;
   placeholder: string;
   inputClassName: string;
   eyeClassName: string;
@@ -14,21 +12,13 @@ const toggleLabels = { show: 'Show password', hide: 'Hide password' };
 
 // A backup password box with its own show/hide button. Password managers
 // are asked to keep out: this is not the vault's master password.
-export function BackupPasswordField({
-  value,
-  onChange,
-  shown,
-  onToggleShown,
-  placeholder,
-  inputClassName,
-  eyeClassName,
-}: BackupPasswordFieldProps) {
+export function BackupPasswordField({ form, placeholder, inputClassName, eyeClassName }: BackupPasswordFieldProps) {
   return (
     <SecretInput
-      value={value}
-      onChange={onChange}
-      shown={shown}
-      onToggleShown={onToggleShown}
+      value={form.password}
+      onChange={form.setPassword}
+      shown={form.shown}
+      onToggleShown={form.toggleShown}
       toggleLabels={toggleLabels}
       toggleClassName={'absolute right-3 top-1/2 -translate-y-1/2 p-1 rounded-lg ' + eyeClassName}
       eyeSize={16}

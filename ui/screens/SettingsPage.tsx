@@ -322,10 +322,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
           Backup Password
         </label>
         <BackupPasswordField
-          value={form.password}
-          onChange={form.setPassword}
-          shown={form.shown}
-          onToggleShown={form.toggleShown}
+          form={form}
           placeholder={placeholder}
           inputClassName={fieldClass(focus)}
           eyeClassName={eye}
