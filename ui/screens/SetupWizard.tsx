@@ -101,6 +101,33 @@ function SecretField({ label, placeholder, value, onChange, shown, onToggleShown
   );
 }
 
+interface StepButtonsProps {
+  className: string;
+  onBack: () => void;
+  onNext: () => void;
+  nextDisabled: boolean;
+  children: ReactNode;
+}
+
+function StepButtons({ className, onBack, onNext, nextDisabled, children }: StepButtonsProps) {
+  return (
+    <div className={className}>
+      <motion.button type="button" {...press} onClick={onBack} className="btn-secondary flex-1">
+        Back
+      </motion.button>
+      <motion.button
+        type="button"
+        {...press}
+        onClick={onNext}
+        disabled={nextDisabled}
+        className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
+      >
+        {children}
+      </motion.button>
+    </div>
+  );
+}
+
 function StrengthMeter({ password }: { password: string }) {
   const score = getPasswordStrength(password);
   const level = STRENGTH_LEVELS[score];
@@ -210,20 +237,14 @@ export function SetupWizard() {
                 {confirmation !== '' && <MatchLine matches={confirmation === password} />}
               </div>
             </div>
-            <div className="flex gap-4 mt-8">
-              <motion.button type="button" {...press} onClick={() => setStep('welcome')} className="btn-secondary flex-1">
-                Back
-              </motion.button>
-              <motion.button
-                type="button"
-                {...press}
-                onClick={() => setStep('confirm')}
-                disabled={!canContinue}
-                className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
-              >
-                Continue
-              </motion.button>
-            </div>
+            <StepButtons
+              className="flex gap-4 mt-8"
+              onBack={() => setStep('welcome')}
+              onNext={() => setStep('confirm')}
+              nextDisabled={!canContinue}
+            >
+              Continue
+            </StepButtons>
           </motion.div>
         )}
 
@@ -240,20 +261,14 @@ export function SetupWizard() {
                 <CheckLine>Local database encrypted</CheckLine>
               </div>
             </div>
-            <div className="flex gap-4">
-              <motion.button type="button" {...press} onClick={() => setStep('password')} className="btn-secondary flex-1">
-                Back
-              </motion.button>
-              <motion.button
-                type="button"
-                {...press}
-                onClick={createVault}
-                disabled={creating}
-                className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
-              >
-                {creating ? 'Creating Vault...' : 'Create Vault'}
-              </motion.button>
-            </div>
+            <StepButtons
+              className="flex gap-4"
+              onBack={() => setStep('password')}
+              onNext={createVault}
+              nextDisabled={creating}
+            >
+              {creating ? 'Creating Vault...' : 'Create Vault'}
+            </StepButtons>
           </motion.div>
         )}
       </AnimatePresence>
