@@ -4,6 +4,7 @@ import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 import { DialogFrame } from './DialogFrame';
+import { TabButtons } from './TabButtons';
 import { dialogStyles } from './dialogStyles';
 import { acceptFilter, checkDocumentFile } from './fileRules';
 import { megabytes } from './formatting';
@@ -303,31 +304,22 @@ export function AddItemModal({ onClose }: { onClose: () => void }) {
         </button>
       </div>
       <div className="flex border-b border-white/20" role="tablist">
-        {tabs.map((tab) => {
-          const active = activeTab === tab.id;
-          return (
-            <button
-              key={tab.id}
-              type="button"
-              role="tab"
-              aria-selected={active}
-              onClick={() => setActiveTab(tab.id)}
-              className={
-                'flex-1 flex items-center justify-center space-x-2 py-4 transition-colors ' +
-                (isDark
-                  ? active
-                    ? 'text-white border-b-2 border-purple-500 bg-white/5'
-                    : 'text-gray-400 hover:text-white hover:bg-white/5'
-                  : active
-                    ? 'text-gray-900 border-b-2 border-purple-500 bg-gray-50'
-                    : 'text-white/80 hover:text-slate-800 hover:bg-sky-200/20')
-              }
-            >
-              <tab.icon className="w-5 h-5" />
-              <span className="font-medium">{tab.label}</span>
-            </button>
-          );
-        })}
+        <TabButtons
+          tabs={tabs}
+          selected={activeTab}
+          onSelect={setActiveTab}
+          iconProps={{ className: 'w-5 h-5' }}
+          tabClassName={(active) =>
+            'flex-1 flex items-center justify-center space-x-2 py-4 transition-colors ' +
+            (isDark
+              ? active
+                ? 'text-white border-b-2 border-purple-500 bg-white/5'
+                : 'text-gray-400 hover:text-white hover:bg-white/5'
+              : active
+                ? 'text-gray-900 border-b-2 border-purple-500 bg-gray-50'
+                : 'text-white/80 hover:text-slate-800 hover:bg-sky-200/20')
+          }
+        />
       </div>
       <div className="p-6">
         {activeTab === 'note' && noteForm}

@@ -137,43 +137,53 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
     </div>
   );
 
+  const copyButton = (what: string, text: string) =>
+    smallButton(`Copy ${what.toLowerCase()}`, () => copyToClipboard(text, what), <Copy className="w-4 h-4" />);
+
+  const valueRow = (label: string, testId: string, valueClass: string, value: ReactNode, buttons: ReactNode) => (
+    <div>
+      <label className={s.label}>{label}</label>
+      <div className="flex items-center space-x-2">
+        <div className={s.valueBox + ' flex-1 p-3 ' + valueClass} data-testid={testId}>
+          {value}
+        </div>
+        {buttons}
+      </div>
+    </div>
+  );
+
   const renderPassword = (entry: PasswordData) => (
     <div className="space-y-4">
       <div className="grid grid-cols-1 md:grid-cols-2 gap-4">
-        <div>
-          <label className={s.label}>Username/Email</label>
-          <div className="flex items-center space-x-2">
-            <div className={s.valueBox + ' flex-1 p-3 break-all'} data-testid="username-value">
-              {entry.username || 'Not specified'}
-            </div>
-            {smallButton('Copy username', () => copyToClipboard(entry.username || '', 'Username'), <Copy className="w-4 h-4" />)}
-          </div>
-        </div>
-        <div>
-          <label className={s.label}>Website</label>
-          <div className="flex items-center space-x-2">
-            <div className={s.valueBox + ' flex-1 p-3 break-all'} data-testid="website-value">
-              {entry.website || 'Not specified'}
-            </div>
-            {entry.website &&
-              smallButton('Copy website', () => copyToClipboard(entry.website!, 'Website'), <Copy className="w-4 h-4" />)}
-          </div>
-        </div>
+        {valueRow(
+          'Username/Email',
+          'username-value',
+          'break-all',
+          entry.username || 'Not specified',
+          copyButton('Username', entry.username || ''),
+        )}
+        {valueRow(
+          'Website',
+          'website-value',
+          'break-all',
+          entry.website || 'Not specified',
+          entry.website && copyButton('Website', entry.website),
+        )}
       </div>
-      <div>
-        <label className={s.label}>Password</label>
-        <div className="flex items-center space-x-2">
-          <div className={s.valueBox + ' flex-1 p-3 font-mono break-all'} data-testid="password-value">
-            {showPassword ? entry.password || 'No password' : '••••••••'}
-          </div>
+      {valueRow(
+        'Password',
+        'password-value',
+        'font-mono break-all',
+        showPassword ? entry.password || 'No password' : '••••••••',
+        <>
           {smallButton(
             showPassword ? 'Hide password' : 'Show password',
             () => setShowPassword((v) => !v),
             showPassword ? <EyeOff className="w-4 h-4" /> : <Eye className="w-4 h-4" />,
           )}
-          {smallButton('Copy password', () => copyToClipboard(entry.password || '', 'Password'), <Copy className="w-4 h-4" />)}
-        </div>
-      </div>
+          {copyButton('Password', entry.password || '')}
+        </>,
+      )}
       {notesSection(entry.notes)}
     </div>
   );

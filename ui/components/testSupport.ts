@@ -52,13 +52,7 @@ export const sentArgs = (cmd: string) =>
     .mock.calls.filter(([c]) => c === cmd)
     .map(([, args]) => args);
 
-export const toasts = () =>
-  useNotificationStore.getState().notifications.map(({ type, title, message, duration }) => ({
-    type,
-    title,
-    message,
-    duration,
-  }));
+export { toasts } from '../test/render';
 
 const initialVault = useVaultStore.getState();
 const initialSettings = useSettingsStore.getState();

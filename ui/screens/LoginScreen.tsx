@@ -1,6 +1,8 @@
 import { motion } from 'framer-motion';
-import { Eye, EyeOff, LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
+import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
+import { SecretInput } from '../components/SecretInput';
+import { AuthScreenFrame } from './AuthScreenFrame';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -8,6 +10,8 @@ import { useVaultStore } from '../stores/vaultStore';
 
 export const MAX_ATTEMPTS = 5;
 export const LOCKOUT_SECONDS = 30;
+
+const toggleLabels = { show: 'Show password', hide: 'Hide password' };
 
 const rise = (delay: number) => ({
   initial: { opacity: 0, y: 20 },
@@ -108,109 +112,96 @@ export function LoginScreen() {
   const remaining = MAX_ATTEMPTS - failedAttempts;
 
   return (
-    <div className={`w-full h-screen flex items-center justify-center p-4 ${isDark ? 'gradient-bg-dark' : 'gradient-bg'}`}>
+    <AuthScreenFrame isDark={isDark}>
       <motion.div
-        initial={{ opacity: 0, scale: 0.9 }}
-        animate={{ opacity: 1, scale: 1 }}
-        transition={{ duration: 0.5 }}
-        className="w-full max-w-md"
+        initial={{ opacity: 0, y: -20 }}
+        animate={{ opacity: 1, y: 0 }}
+        transition={{ delay: 0.2 }}
+        className="glass rounded-3xl p-8 text-center"
       >
-        <motion.div
-          initial={{ opacity: 0, y: -20 }}
-          animate={{ opacity: 1, y: 0 }}
-          transition={{ delay: 0.2 }}
-          className="glass rounded-3xl p-8 text-center"
-        >
-          <motion.img
-            src={isDark ? '/logo-bg.png' : '/logo.png'}
-            alt="Velloran Vault"
-            initial={{ scale: 0 }}
-            animate={{ scale: 1 }}
-            transition={{ delay: 0.3, type: 'spring', stiffness: 200 }}
-            className="w-32 h-32 mx-auto mb-6 rounded-xl object-contain shadow-2xl"
-          />
-          <motion.h1 {...rise(0.4)} className="text-3xl font-bold text-white mb-2 text-shadow-lg">
-            Velloran Vault
-          </motion.h1>
-          <motion.p {...rise(0.5)} className="text-white/80 mb-8">
-            Unlock your secure vault
-          </motion.p>
-          <motion.div {...rise(0.6)} className="flex items-center justify-center gap-2 text-white/70 mb-6">
-            <Lock size={16} />
-            <span className="text-sm">Encrypted offline • AES-256</span>
-          </motion.div>
-
-          <motion.form {...rise(0.7)} onSubmit={submit} className="space-y-6">
-            <div>
-              <div className="relative">
-                <input
-                  type={shown ? 'text' : 'password'}
-                  value={password}
-                  onChange={(e) => setPassword(e.target.value)}
-                  placeholder="Enter master password"
-                  aria-label="Master password"
-                  autoFocus
-                  disabled={inputBlocked}
-                  className="input-field pr-12"
-                />
-                <button
-                  type="button"
-                  onClick={() => setShown((s) => !s)}
-                  disabled={inputBlocked}
-                  aria-label={shown ? 'Hide password' : 'Show password'}
-                  className="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white transition-colors"
-                >
-                  {shown ? <EyeOff size={20} /> : <Eye size={20} />}
-                </button>
-              </div>
-              {failedAttempts > 0 && failedAttempts < MAX_ATTEMPTS && (
-                <motion.div
-                  initial={{ opacity: 0, y: 10 }}
-                  animate={{ opacity: 1, y: 0 }}
-                  className="flex items-center justify-center gap-2 mt-3 text-orange-400"
-                >
-                  <TriangleAlert size={16} />
-                  <span className="text-sm">{`${remaining} attempts remaining`}</span>
-                </motion.div>
-              )}
-              {locked && (
-                <motion.div
-                  initial={{ opacity: 0, y: 10 }}
-                  animate={{ opacity: 1, y: 0 }}
-                  className="flex items-center justify-center gap-2 mt-3 text-red-400"
-                >
-                  <TriangleAlert size={16} />
-                  <span className="text-sm">{`Account locked for ${secondsLeft} seconds`}</span>
-                </motion.div>
-              )}
-            </div>
-
-            <motion.button
-              type="submit"
-              disabled={cannotSubmit}
-              whileHover={locked ? undefined : { scale: 1.05 }}
-              whileTap={locked ? undefined : { scale: 0.95 }}
-              className="btn-primary w-full disabled:opacity-50 disabled:cursor-not-allowed"
-            >
-              <span className="flex items-center justify-center gap-2">
-                {unlocking ? (
-                  <>
-                    <LoaderCircle size={20} className="animate-spin" />
-                    Unlocking...
-                  </>
-                ) : (
-                  <>
-                    <Lock size={20} />
-                    Unlock Vault
-                  </>
-                )}
-              </span>
-            </motion.button>
-          </motion.form>
-
-          <motion.div {...rise(0.8)} className="mt-8 space-y-4" />
+        <motion.img
+          src={isDark ? '/logo-bg.png' : '/logo.png'}
+          alt="Velloran Vault"
+          initial={{ scale: 0 }}
+          animate={{ scale: 1 }}
+          transition={{ delay: 0.3, type: 'spring', stiffness: 200 }}
+          className="w-32 h-32 mx-auto mb-6 rounded-xl object-contain shadow-2xl"
+        />
+        <motion.h1 {...rise(0.4)} className="text-3xl font-bold text-white mb-2 text-shadow-lg">
+          Velloran Vault
+        </motion.h1>
+        <motion.p {...rise(0.5)} className="text-white/80 mb-8">
+          Unlock your secure vault
+        </motion.p>
+        <motion.div {...rise(0.6)} className="flex items-center justify-center gap-2 text-white/70 mb-6">
+          <Lock size={16} />
+          <span className="text-sm">Encrypted offline • AES-256</span>
         </motion.div>
+
+        <motion.form {...rise(0.7)} onSubmit={submit} className="space-y-6">
+          <div>
+            <SecretInput
+              value={password}
+              onChange={setPassword}
+              shown={shown}
+              onToggleShown={() => setShown((s) => !s)}
+              toggleLabels={toggleLabels}
+              toggleClassName="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white transition-colors"
+              toggleDisabled={inputBlocked}
+              eyeSize={20}
+              placeholder="Enter master password"
+              aria-label="Master password"
+              autoFocus
+              disabled={inputBlocked}
+              className="input-field pr-12"
+            />
+            {failedAttempts > 0 && failedAttempts < MAX_ATTEMPTS && (
+              <motion.div
+                initial={{ opacity: 0, y: 10 }}
+                animate={{ opacity: 1, y: 0 }}
+                className="flex items-center justify-center gap-2 mt-3 text-orange-400"
+              >
+                <TriangleAlert size={16} />
+                <span className="text-sm">{`${remaining} attempts remaining`}</span>
+              </motion.div>
+            )}
+            {locked && (
+              <motion.div
+                initial={{ opacity: 0, y: 10 }}
+                animate={{ opacity: 1, y: 0 }}
+                className="flex items-center justify-center gap-2 mt-3 text-red-400"
+              >
+                <TriangleAlert size={16} />
+                <span className="text-sm">{`Account locked for ${secondsLeft} seconds`}</span>
+              </motion.div>
+            )}
+          </div>
+
+          <motion.button
+            type="submit"
+            disabled={cannotSubmit}
+            whileHover={locked ? undefined : { scale: 1.05 }}
+            whileTap={locked ? undefined : { scale: 0.95 }}
+            className="btn-primary w-full disabled:opacity-50 disabled:cursor-not-allowed"
+          >
+            <span className="flex items-center justify-center gap-2">
+              {unlocking ? (
+                <>
+                  <LoaderCircle size={20} className="animate-spin" />
+                  Unlocking...
+                </>
+              ) : (
+                <>
+                  <Lock size={20} />
+                  Unlock Vault
+                </>
+              )}
+            </span>
+          </motion.button>
+        </motion.form>
+
+        <motion.div {...rise(0.8)} className="mt-8 space-y-4" />
       </motion.div>
-    </div>
+    </AuthScreenFrame>
   );
 }

@@ -7,21 +7,26 @@ import {
   Download,
   HardDrive,
   Info,
-  LoaderCircle,
   LogOut,
   Moon,
   Shield,
   Sun,
   TriangleAlert,
-  Upload,
   User,
-  type LucideIcon,
 } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { BackupPasswordField } from '../components/BackupPasswordField';
-import { importantNotes, vaultContainsText } from '../components/BackupModal';
+import {
+  BackupActionLabel,
+  BackupInfoNotice,
+  ImportantNotesNotice,
+  backupActionClass,
+  type BackupAction,
+} from '../components/BackupNotices';
 import { Dropdown } from '../components/Dropdown';
+import { TabButtons, type TabChoice } from '../components/TabButtons';
 import { handleExport, handleImport } from '../components/backupFlows';
+import { type BackupForm, useBackupForms } from '../components/useBackupForms';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -29,7 +34,7 @@ import { useVaultStore } from '../stores/vaultStore';
 
 type SettingsTab = 'general' | 'security' | 'backup' | 'about';
 
-const settingsTabs: { id: SettingsTab; label: string; icon: LucideIcon }[] = [
+const settingsTabs: TabChoice<SettingsTab>[] = [
   { id: 'general', label: 'General', icon: User },
   { id: 'security', label: 'Security', icon: Shield },
   { id: 'backup', label: 'Backup', icon: Download },
@@ -65,12 +70,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const pageRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [settingsTab, setSettingsTab] = useState<SettingsTab>('general');
-  const [isExporting, setIsExporting] = useState(false);
-  const [isImporting, setIsImporting] = useState(false);
-  const [exportPassword, setExportPassword] = useState('');
-  const [importPassword, setImportPassword] = useState('');
-  const [showExportPassword, setShowExportPassword] = useState(false);
-  const [showImportPassword, setShowImportPassword] = useState(false);
+  const { exporting, importing, busy } = useBackupForms();
 
   const heading = isDark ? 'text-white' : 'text-gray-800';
   const description = 'text-sm ' + (isDark ? 'text-white/60' : 'text-gray-600');
@@ -283,7 +283,6 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
     </div>
   );
 
-  const busy = isExporting || isImporting;
   const fieldClass = (focus: string) =>
     'w-full px-4 py-3 pr-12 rounded-xl border transition-colors focus:outline-none focus:ring-2 ' +
     focus +
@@ -294,15 +293,22 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const eye = isDark
     ? 'text-gray-400 hover:text-white hover:bg-white/10'
     : 'text-gray-600 hover:text-gray-800 hover:bg-white/20';
-  const actionButton =
-    'w-full flex items-center justify-center space-x-3 px-6 py-4 bg-gradient-to-r text-white font-semibold rounded-xl disabled:opacity-50 disabled:cursor-not-allowed ';
+  const backupButton = (action: BackupAction, working: boolean, onClick: () => void) => (
+    <motion.button
+      type="button"
+      whileHover={{ scale: 1.02 }}
+      whileTap={{ scale: 0.98 }}
+      disabled={busy}
+      onClick={onClick}
+      className={backupActionClass(action)}
+    >
+      <BackupActionLabel action={action} working={working} />
+    </motion.button>
+  );
   const backupSection = (
     title: string,
     text: string,
-    password: string,
-    setPassword: (v: string) => void,
-    shown: boolean,
-    setShown: (f: (v: boolean) => boolean) => void,
+    form: BackupForm,
     placeholder: string,
     focus: string,
     hint: string,
@@ -316,10 +322,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
           Backup Password
         </label>
         <BackupPasswordField
-          value={password}
-          onChange={setPassword}
-          shown={shown}
-          onToggleShown={() => setShown((v) => !v)}
+          form={form}
           placeholder={placeholder}
           inputClassName={fieldClass(focus)}
           eyeClassName={eye}
@@ -333,87 +336,38 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
   const backup = (
     <div className="space-y-6">
       <h2 className={'text-xl font-semibold ' + heading}>Backup &amp; Restore</h2>
-      <div
-        className={
-          'p-4 rounded-xl ' + (isDark ? 'bg-blue-500/10 border border-blue-500/20' : 'bg-blue-50 border border-blue-200')
-        }
-      >
-        <div className="flex items-start space-x-3">
-          <Database className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-blue-400' : 'text-blue-600')} />
-          <div>
-            <h3 className={'font-semibold ' + (isDark ? 'text-blue-300' : 'text-blue-800')}>Vault Backup Information</h3>
-            <p className={'text-sm mt-1 ' + (isDark ? 'text-blue-200' : 'text-blue-600')} data-testid="backup-info">
-              {vaultContainsText(stats?.total_items)}
-            </p>
-          </div>
-        </div>
-      </div>
+      <BackupInfoNotice icon={Database} isDark={isDark} totalItems={stats?.total_items} />
       {backupSection(
         'Export Vault',
         'Create a backup file containing all your vault data. This file can be used to restore your vault on another device.',
-        exportPassword,
-        setExportPassword,
-        showExportPassword,
-        setShowExportPassword,
+        exporting,
         'Enter password to encrypt backup',
         'focus:ring-green-500',
         'This password will be required to decrypt the backup file on another device.',
-        <motion.button
-          type="button"
-          whileHover={{ scale: 1.02 }}
-          whileTap={{ scale: 0.98 }}
-          disabled={busy}
-          onClick={() =>
-            handleExport({ password: exportPassword, setBusy: setIsExporting, onSuccess: () => setExportPassword('') })
-          }
-          className={actionButton + 'from-green-500 to-emerald-500 hover:from-green-600 hover:to-emerald-600'}
-        >
-          {isExporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Download className="w-5 h-5" />}
-          <span>{isExporting ? 'Exporting...' : 'Export Vault Backup'}</span>
-        </motion.button>,
+        backupButton('export', exporting.working, () =>
+          handleExport({
+            password: exporting.password,
+            setBusy: exporting.setWorking,
+            onSuccess: () => exporting.setPassword(''),
+          }),
+        ),
       )}
       {backupSection(
         'Import Vault',
         'Restore your vault from a previously exported backup file. This will add the imported items to your current vault.',
-        importPassword,
-        setImportPassword,
-        showImportPassword,
-        setShowImportPassword,
+        importing,
         'Enter password to decrypt backup',
         'focus:ring-blue-500',
         'Enter the password that was used to encrypt the backup file.',
-        <motion.button
-          type="button"
-          whileHover={{ scale: 1.02 }}
-          whileTap={{ scale: 0.98 }}
-          disabled={busy}
-          onClick={() =>
-            handleImport({ password: importPassword, setBusy: setIsImporting, onSuccess: () => setImportPassword('') })
-          }
-          className={actionButton + 'from-blue-500 to-cyan-500 hover:from-blue-600 hover:to-cyan-600'}
-        >
-          {isImporting ? <LoaderCircle className="w-5 h-5 animate-spin" /> : <Upload className="w-5 h-5" />}
-          <span>{isImporting ? 'Importing...' : 'Import Vault Backup'}</span>
-        </motion.button>,
+        backupButton('import', importing.working, () =>
+          handleImport({
+            password: importing.password,
+            setBusy: importing.setWorking,
+            onSuccess: () => importing.setPassword(''),
+          }),
+        ),
       )}
-      <div
-        className={
-          'p-4 rounded-xl ' +
-          (isDark ? 'bg-yellow-500/10 border border-yellow-500/20' : 'bg-yellow-50 border border-yellow-200')
-        }
-      >
-        <div className="flex items-start space-x-3">
-          <TriangleAlert className={'w-5 h-5 mt-0.5 shrink-0 ' + (isDark ? 'text-yellow-400' : 'text-yellow-600')} />
-          <div>
-            <h3 className={'font-semibold ' + (isDark ? 'text-yellow-300' : 'text-yellow-800')}>Important Notes</h3>
-            <ul className={'text-sm mt-1 space-y-1 ' + (isDark ? 'text-yellow-200' : 'text-yellow-600')}>
-              {importantNotes.map((line) => (
-                <li key={line}>{line}</li>
-              ))}
-            </ul>
-          </div>
-        </div>
-      </div>
+      <ImportantNotesNotice icon={TriangleAlert} isDark={isDark} />
     </div>
   );
 
@@ -497,31 +451,22 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
             role="tablist"
             className={'flex p-1 rounded-xl mb-8 backdrop-blur-sm ' + (isDark ? 'bg-white/10' : 'bg-sky-200/40')}
           >
-            {settingsTabs.map((tab) => {
-              const active = settingsTab === tab.id;
-              return (
-                <button
-                  key={tab.id}
-                  type="button"
-                  role="tab"
-                  aria-selected={active}
-                  onClick={() => setSettingsTab(tab.id)}
-                  className={
-                    'flex-1 flex items-center justify-center space-x-2 px-4 py-3 rounded-lg transition-all duration-200 ' +
-                    (active
-                      ? isDark
-                        ? 'bg-purple-600 text-white shadow-lg'
-                        : 'bg-indigo-600 text-white shadow-lg'
-                      : isDark
-                        ? 'text-white/70 hover:text-white hover:bg-white/10'
-                        : 'text-gray-600 hover:text-gray-800 hover:bg-white/40')
-                  }
-                >
-                  <tab.icon size={16} />
-                  <span className="font-medium">{tab.label}</span>
-                </button>
-              );
-            })}
+            <TabButtons
+              tabs={settingsTabs}
+              selected={settingsTab}
+              onSelect={setSettingsTab}
+              iconProps={{ size: 16 }}
+              tabClassName={(active) =>
+                'flex-1 flex items-center justify-center space-x-2 px-4 py-3 rounded-lg transition-all duration-200 ' +
+                (active
+                  ? isDark
+                    ? 'bg-purple-600 text-white shadow-lg'
+                    : 'bg-indigo-600 text-white shadow-lg'
+                  : isDark
+                    ? 'text-white/70 hover:text-white hover:bg-white/10'
+                    : 'text-gray-600 hover:text-gray-800 hover:bg-white/40')
+              }
+            />
           </motion.div>
           <motion.div
             key={settingsTab}

@@ -1,6 +1,8 @@
 import { AnimatePresence, motion } from 'framer-motion';
-import { CircleAlert, CircleCheckBig, Eye, EyeOff, Lock, Shield } from 'lucide-react';
+import { CircleAlert, CircleCheckBig, Lock, Shield } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
+import { SecretInput, noAutofill } from '../components/SecretInput';
+import { AuthScreenFrame } from './AuthScreenFrame';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
@@ -82,27 +84,46 @@ function SecretField({ label, placeholder, value, onChange, shown, onToggleShown
       <label htmlFor={id} className="block text-white/90 text-sm font-medium mb-2">
         {label}
       </label>
-      <div className="relative">
-        <input
-          id={id}
-          type={shown ? 'text' : 'password'}
-          value={value}
-          onChange={(e) => onChange(e.target.value)}
-          placeholder={placeholder}
-          autoComplete="off"
-          spellCheck={false}
-          data-form-type="other"
-          className={FIELD_CLASS}
-        />
-        <button
-          type="button"
-          onClick={onToggleShown}
-          aria-label={shown ? `Hide ${label.toLowerCase()}` : `Show ${label.toLowerCase()}`}
-          className="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white"
-        >
-          {shown ? <EyeOff size={20} /> : <Eye size={20} />}
-        </button>
-      </div>
+      <SecretInput
+        id={id}
+        value={value}
+        onChange={onChange}
+        shown={shown}
+        onToggleShown={onToggleShown}
+        toggleLabels={{ show: `Show ${label.toLowerCase()}`, hide: `Hide ${label.toLowerCase()}` }}
+        toggleClassName="absolute right-3 top-1/2 transform -translate-y-1/2 text-white/60 hover:text-white"
+        eyeSize={20}
+        placeholder={placeholder}
+        {...noAutofill}
+        className={FIELD_CLASS}
+      />
+    </div>
+  );
+}
+
+interface StepButtonsProps {
+  className: string;
+  onBack: () => void;
+  onNext: () => void;
+  nextDisabled: boolean;
+  children: ReactNode;
+}
+
+function StepButtons({ className, onBack, onNext, nextDisabled, children }: StepButtonsProps) {
+  return (
+    <div className={className}>
+      <motion.button type="button" {...press} onClick={onBack} className="btn-secondary flex-1">
+        Back
+      </motion.button>
+      <motion.button
+        type="button"
+        {...press}
+        onClick={onNext}
+        disabled={nextDisabled}
+        className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
+      >
+        {children}
+      </motion.button>
     </div>
   );
 }
@@ -164,112 +185,93 @@ export function SetupWizard() {
   };
 
   return (
-    <div className={`w-full h-screen flex items-center justify-center p-4 ${isDark ? 'gradient-bg-dark' : 'gradient-bg'}`}>
-      <motion.div
-        initial={{ opacity: 0, scale: 0.9 }}
-        animate={{ opacity: 1, scale: 1 }}
-        transition={{ duration: 0.5 }}
-        className="w-full max-w-md"
-      >
-        <AnimatePresence mode="wait">
-          {step === 'welcome' && (
-            <motion.div key="welcome" {...stepMotion} className="glass rounded-3xl p-8 text-center">
-              <ShieldTile gradient="from-purple-500 to-blue-500" />
-              <h1 className="text-3xl font-bold text-white mb-4 text-shadow-lg">Welcome to Velloran Vault</h1>
-              <p className="text-white/80 mb-8 leading-relaxed">
-                Your personal secure vault for notes, passwords, and documents. Everything is encrypted locally with
-                military-grade security.
-              </p>
-              <div className="space-y-3 mb-8 text-left">
-                <CheckLine>AES-256 encryption</CheckLine>
+    <AuthScreenFrame isDark={isDark}>
+      <AnimatePresence mode="wait">
+        {step === 'welcome' && (
+          <motion.div key="welcome" {...stepMotion} className="glass rounded-3xl p-8 text-center">
+            <ShieldTile gradient="from-purple-500 to-blue-500" />
+            <h1 className="text-3xl font-bold text-white mb-4 text-shadow-lg">Welcome to Velloran Vault</h1>
+            <p className="text-white/80 mb-8 leading-relaxed">
+              Your personal secure vault for notes, passwords, and documents. Everything is encrypted locally with
+              military-grade security.
+            </p>
+            <div className="space-y-3 mb-8 text-left">
+              <CheckLine>AES-256 encryption</CheckLine>
+              <CheckLine>Zero-knowledge architecture</CheckLine>
+              <CheckLine>100% offline operation</CheckLine>
+            </div>
+            <motion.button type="button" {...press} onClick={() => setStep('password')} className="btn-primary w-full">
+              Get Started
+            </motion.button>
+          </motion.div>
+        )}
+
+        {step === 'password' && (
+          <motion.div key="password" {...stepMotion} className="glass rounded-3xl p-8">
+            <div className="text-center mb-8">
+              <Lock size={48} className="text-white mx-auto mb-4" />
+              <h2 className="text-2xl font-bold text-white mb-2">Create Master Password</h2>
+              <p className="text-white/70">This will encrypt all your data. Choose wisely!</p>
+            </div>
+            <div className="space-y-6">
+              <div>
+                <SecretField
+                  label="Master Password"
+                  placeholder="Enter your master password"
+                  value={password}
+                  onChange={setPassword}
+                  shown={passwordShown}
+                  onToggleShown={() => setPasswordShown((v) => !v)}
+                />
+                {password !== '' && <StrengthMeter password={password} />}
+              </div>
+              <div>
+                <SecretField
+                  label="Confirm Password"
+                  placeholder="Confirm your master password"
+                  value={confirmation}
+                  onChange={setConfirmation}
+                  shown={confirmationShown}
+                  onToggleShown={() => setConfirmationShown((v) => !v)}
+                />
+                {confirmation !== '' && <MatchLine matches={confirmation === password} />}
+              </div>
+            </div>
+            <StepButtons
+              className="flex gap-4 mt-8"
+              onBack={() => setStep('welcome')}
+              onNext={() => setStep('confirm')}
+              nextDisabled={!canContinue}
+            >
+              Continue
+            </StepButtons>
+          </motion.div>
+        )}
+
+        {step === 'confirm' && (
+          <motion.div key="confirm" {...stepMotion} className="glass rounded-3xl p-8 text-center">
+            <ShieldTile gradient="from-green-500 to-emerald-500" />
+            <h2 className="text-2xl font-bold text-white mb-4">Ready to Secure Your Data</h2>
+            <div className="bg-white/5 rounded-2xl p-6 mb-8">
+              <h3 className="text-lg font-semibold text-white mb-4">Security Summary</h3>
+              <div className="space-y-3 text-left">
+                <CheckLine>AES-256 encryption enabled</CheckLine>
+                <CheckLine>PBKDF2-SHA256 key derivation</CheckLine>
                 <CheckLine>Zero-knowledge architecture</CheckLine>
-                <CheckLine>100% offline operation</CheckLine>
+                <CheckLine>Local database encrypted</CheckLine>
               </div>
-              <motion.button type="button" {...press} onClick={() => setStep('password')} className="btn-primary w-full">
-                Get Started
-              </motion.button>
-            </motion.div>
-          )}
-
-          {step === 'password' && (
-            <motion.div key="password" {...stepMotion} className="glass rounded-3xl p-8">
-              <div className="text-center mb-8">
-                <Lock size={48} className="text-white mx-auto mb-4" />
-                <h2 className="text-2xl font-bold text-white mb-2">Create Master Password</h2>
-                <p className="text-white/70">This will encrypt all your data. Choose wisely!</p>
-              </div>
-              <div className="space-y-6">
-                <div>
-                  <SecretField
-                    label="Master Password"
-                    placeholder="Enter your master password"
-                    value={password}
-                    onChange={setPassword}
-                    shown={passwordShown}
-                    onToggleShown={() => setPasswordShown((v) => !v)}
-                  />
-                  {password !== '' && <StrengthMeter password={password} />}
-                </div>
-                <div>
-                  <SecretField
-                    label="Confirm Password"
-                    placeholder="Confirm your master password"
-                    value={confirmation}
-                    onChange={setConfirmation}
-                    shown={confirmationShown}
-                    onToggleShown={() => setConfirmationShown((v) => !v)}
-                  />
-                  {confirmation !== '' && <MatchLine matches={confirmation === password} />}
-                </div>
-              </div>
-              <div className="flex gap-4 mt-8">
-                <motion.button type="button" {...press} onClick={() => setStep('welcome')} className="btn-secondary flex-1">
-                  Back
-                </motion.button>
-                <motion.button
-                  type="button"
-                  {...press}
-                  onClick={() => setStep('confirm')}
-                  disabled={!canContinue}
-                  className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
-                >
-                  Continue
-                </motion.button>
-              </div>
-            </motion.div>
-          )}
-
-          {step === 'confirm' && (
-            <motion.div key="confirm" {...stepMotion} className="glass rounded-3xl p-8 text-center">
-              <ShieldTile gradient="from-green-500 to-emerald-500" />
-              <h2 className="text-2xl font-bold text-white mb-4">Ready to Secure Your Data</h2>
-              <div className="bg-white/5 rounded-2xl p-6 mb-8">
-                <h3 className="text-lg font-semibold text-white mb-4">Security Summary</h3>
-                <div className="space-y-3 text-left">
-                  <CheckLine>AES-256 encryption enabled</CheckLine>
-                  <CheckLine>PBKDF2-SHA256 key derivation</CheckLine>
-                  <CheckLine>Zero-knowledge architecture</CheckLine>
-                  <CheckLine>Local database encrypted</CheckLine>
-                </div>
-              </div>
-              <div className="flex gap-4">
-                <motion.button type="button" {...press} onClick={() => setStep('password')} className="btn-secondary flex-1">
-                  Back
-                </motion.button>
-                <motion.button
-                  type="button"
-                  {...press}
-                  onClick={createVault}
-                  disabled={creating}
-                  className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
-                >
-                  {creating ? 'Creating Vault...' : 'Create Vault'}
-                </motion.button>
-              </div>
-            </motion.div>
-          )}
-        </AnimatePresence>
-      </motion.div>
-    </div>
+            </div>
+            <StepButtons
+              className="flex gap-4"
+              onBack={() => setStep('password')}
+              onNext={createVault}
+              nextDisabled={creating}
+            >
+              {creating ? 'Creating Vault...' : 'Create Vault'}
+            </StepButtons>
+          </motion.div>
+        )}
+      </AnimatePresence>
+    </AuthScreenFrame>
   );
 }
