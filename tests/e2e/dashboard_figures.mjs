@@ -67,6 +67,8 @@ try {
   const figures = [];
   for (let run = 0; run < runs; run++) {
     await app.eval(`setTimeout(() => location.reload(), 0)`);
+    // A driver command still on the old page fails with the reload.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
     await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
     await app.closeToasts();
     await app.eval(watch('submit', ITEMS));

@@ -28,11 +28,6 @@ const hoverTransition = { ...rowSpring, duration: 0.2 } as const;
 const hovered = { scale: 1.02, y: -2 };
 const resting = { scale: 1, y: 0 };
 
-// Lets the engine skip laying out and painting rows far off screen (each
-// carries a blurred backdrop, costly to paint without a GPU); the size
-// stands in for a row until it has been laid out once.
-const rowStyle = { contentVisibility: 'auto', containIntrinsicSize: 'auto 98px' } as const;
-
 interface ItemRowProps {
   item: VaultItem;
   delay: number;
@@ -76,7 +71,6 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
   const shared = {
     'data-testid': 'item-row',
     'data-item-id': item.id,
-    style: rowStyle,
     onClick: () => onSelect(item),
     className:
       'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer ' +
