@@ -28,6 +28,27 @@ const hoverTransition = { ...rowSpring, duration: 0.2 } as const;
 const hovered = { scale: 1.02, y: -2 };
 const resting = { scale: 1, y: 0 };
 
+// Locale formatting is slow next to everything else a row does, and a
+// cleared search brings back hundreds of rows shown a moment ago: their
+// texts are kept for the current minute (one crossing an age boundary
+// meanwhile, from time of day to weekday, follows within that minute).
+const MINUTE_MS = 60_000;
+let dateTexts = new Map<string, string>();
+let dateTextsMinute = -1;
+function rowDate(timestamp: string): string {
+  const minute = Math.floor(Date.now() / MINUTE_MS);
+  if (minute !== dateTextsMinute) {
+    dateTexts = new Map();
+    dateTextsMinute = minute;
+  }
+  let text = dateTexts.get(timestamp);
+  if (text === undefined) {
+    text = formatItemDate(timestamp);
+    dateTexts.set(timestamp, text);
+  }
+  return text;
+}
+
 interface ItemRowProps {
   item: VaultItem;
   delay: number;
@@ -107,7 +128,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
                 className={'flex items-center space-x-1 text-sm ' + (isDark ? 'text-gray-400' : 'text-gray-600')}
               >
                 <Calendar className="w-4 h-4" />
-                <span>{formatItemDate(item.updated_at)}</span>
+                <span>{rowDate(item.updated_at)}</span>
               </span>
             </div>
           </div>
