@@ -1,6 +1,7 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ItemList, entranceDelay } from './ItemList';
 import { answer, item, resetStores, sentArgs, stats, toasts } from './testSupport';
@@ -75,6 +76,41 @@ describe('ItemList', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: button }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(sentArgs('delete_item')).toEqual([]);
+  });
+});
+
+// A search or reload answers with fresh objects for the same items; the
+// rows skip re-rendering only when nothing they show has changed.
+describe('ItemList after a reload', () => {
+  const before = item('a', 'Note', 'Plan', '2026-01-01T00:00:00Z');
+  it.each([
+    ['title', { title: 'New plan' }, 'New plan'],
+    ['type', { item_type: 'Password' }, 'Password'],
+    ['nothing', {}, 'Plan'],
+  ])('a fresh object with a changed %s shows what it carries', (_, change, text) => {
+    const { rerender } = render(<ItemList items={[before]} />);
+    rerender(<ItemList items={[{ ...before, ...change } as VaultItem]} />);
+    expect(screen.getByTestId('item-row')).toHaveTextContent(text);
+  });
+
+  it('shows a changed date and selects the fresh item', async () => {
+    const { rerender } = render(<ItemList items={[before]} />);
+    const date = screen.getByTestId('item-row').textContent;
+    const fresh = { ...before, updated_at: '2025-06-01T00:00:00Z' };
+    rerender(<ItemList items={[fresh]} />);
+    expect(screen.getByTestId('item-row').textContent).not.toBe(date);
+    await userEvent.click(screen.getByText('Plan'));
+    expect(useVaultStore.getState().selectedItem).toBe(fresh);
+  });
+
+  it('keeps the order it is given, past the animated first rows too', () => {
+    const many = Array.from({ length: 14 }, (_, i) => item(`i${i}`, 'Note', `Row ${i}`));
+    const { rerender } = render(<ItemList items={many} />);
+    const reversed = [...many].reverse();
+    rerender(<ItemList items={reversed} />);
+    expect(screen.getAllByRole('heading', { level: 3 }).map((h) => h.textContent)).toEqual(
+      reversed.map((i) => i.title),
+    );
   });
 });
 

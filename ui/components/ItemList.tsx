@@ -1,6 +1,6 @@
-import { motion } from 'framer-motion';
+import { animate, motion } from 'framer-motion';
 import { Calendar, FileText, SquarePen, Trash2 } from 'lucide-react';
-import { memo, useCallback, useState } from 'react';
+import { type PointerEvent, memo, useCallback, useState } from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
 import type { VaultItem } from '../stores/types';
@@ -19,39 +19,87 @@ const rowSpring = { type: 'spring', stiffness: 400, damping: 25 } as const;
 
 
 // Rows enter one after another, 0.1 s apart; past the first screenful they
-// all come in together, so that a long list is never blank for seconds.
+// are simply there, so that a long list is never blank for seconds and a
+// thousand rows do not each run an animation.
 const STAGGERED_ROWS = 10;
 export const entranceDelay = (index: number) => Math.min(index, STAGGERED_ROWS) * 0.1;
+
+const hoverTransition = { ...rowSpring, duration: 0.2 } as const;
+const hovered = { scale: 1.02, y: -2 };
+const resting = { scale: 1, y: 0 };
+
+// Locale formatting is slow next to everything else a row does, and a
+// cleared search brings back hundreds of rows shown a moment ago: their
+// texts are kept for the current minute (one crossing an age boundary
+// meanwhile, from time of day to weekday, follows within that minute).
+const MINUTE_MS = 60_000;
+let dateTexts = new Map<string, string>();
+let dateTextsMinute = -1;
+function rowDate(timestamp: string): string {
+  const minute = Math.floor(Date.now() / MINUTE_MS);
+  if (minute !== dateTextsMinute) {
+    dateTexts = new Map();
+    dateTextsMinute = minute;
+  }
+  let text = dateTexts.get(timestamp);
+  if (text === undefined) {
+    text = formatItemDate(timestamp);
+    dateTexts.set(timestamp, text);
+  }
+  return text;
+}
 
 interface ItemRowProps {
   item: VaultItem;
   delay: number;
+  animated: boolean;
   isDark: boolean;
   onSelect: (item: VaultItem) => void;
   onDelete: (id: string, title: string) => void;
 }
 
+// A search or reload brings fresh item objects for the same items; a row
+// follows only a change in what it shows.
+const sameRow = (a: ItemRowProps, b: ItemRowProps) =>
+  a.item.id === b.item.id &&
+  a.item.title === b.item.title &&
+  a.item.item_type === b.item.item_type &&
+  a.item.updated_at === b.item.updated_at &&
+  a.item.created_at === b.item.created_at &&
+  a.delay === b.delay &&
+  a.isDark === b.isDark &&
+  a.onSelect === b.onSelect &&
+  a.onDelete === b.onDelete;
+
+// The same spring on hover as the animated rows, started only when the
+// pointer arrives, so a plain row costs nothing until then.
+function hoverSpring(to: typeof hovered) {
+  return (e: PointerEvent<HTMLDivElement>) => {
+    if (e.pointerType !== 'touch') animate(e.currentTarget, to, hoverTransition);
+  };
+}
+const onHoverStart = hoverSpring(hovered);
+const onHoverEnd = hoverSpring(resting);
+
 // Memoised: a keystroke in the search box re-renders the dashboard, and
 // with a thousand rows only the rows whose props changed should follow.
-const ItemRow = memo(function ItemRow({ item, delay, isDark, onSelect, onDelete }: ItemRowProps) {
+const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect, onDelete }: ItemRowProps) {
+  // Fixed when the row first appears: only the first screenful plays the
+  // staggered entrance; a row that moves up later never replays it.
+  const [entering] = useState(animated);
   const Icon = getItemIcon(item.item_type);
   const smallButton = 'p-2 rounded-lg transition-colors ';
-  return (
-    <motion.div
-      data-testid="item-row"
-      data-item-id={item.id}
-      initial={{ opacity: 0, y: 20 }}
-      animate={{ opacity: 1, y: 0 }}
-      transition={{ ...rowSpring, delay }}
-      whileHover={{ scale: 1.02, y: -2, transition: { ...rowSpring, duration: 0.2 } }}
-      onClick={() => onSelect(item)}
-      className={
-        'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer ' +
-        (isDark
-          ? 'bg-white/10 border-white/20 hover:bg-white/15'
-          : 'bg-sky-200/30 border-sky-300/50 hover:bg-sky-200/35 shadow-lg hover:shadow-xl')
-      }
-    >
+  const shared = {
+    'data-testid': 'item-row',
+    'data-item-id': item.id,
+    onClick: () => onSelect(item),
+    className:
+      'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer ' +
+      (isDark
+        ? 'bg-white/10 border-white/20 hover:bg-white/15'
+        : 'bg-sky-200/30 border-sky-300/50 hover:bg-sky-200/35 shadow-lg hover:shadow-xl'),
+  };
+  const content = (
       <div className="flex items-center justify-between">
         <div className="flex items-center space-x-4 min-w-0">
           <div
@@ -80,7 +128,7 @@ const ItemRow = memo(function ItemRow({ item, delay, isDark, onSelect, onDelete 
                 className={'flex items-center space-x-1 text-sm ' + (isDark ? 'text-gray-400' : 'text-gray-600')}
               >
                 <Calendar className="w-4 h-4" />
-                <span>{formatItemDate(item.updated_at)}</span>
+                <span>{rowDate(item.updated_at)}</span>
               </span>
             </div>
           </div>
@@ -122,9 +170,26 @@ const ItemRow = memo(function ItemRow({ item, delay, isDark, onSelect, onDelete 
           </button>
         </div>
       </div>
+  );
+  if (!entering) {
+    return (
+      <div {...shared} onPointerEnter={onHoverStart} onPointerLeave={onHoverEnd}>
+        {content}
+      </div>
+    );
+  }
+  return (
+    <motion.div
+      {...shared}
+      initial={{ opacity: 0, y: 20 }}
+      animate={{ opacity: 1, y: 0 }}
+      transition={{ ...rowSpring, delay }}
+      whileHover={{ ...hovered, transition: hoverTransition }}
+    >
+      {content}
     </motion.div>
   );
-});
+}, sameRow);
 
 export function ItemList({ items }: { items: VaultItem[] }) {
   const isDark = useThemeStore((s) => s.isDark);
@@ -183,6 +248,7 @@ export function ItemList({ items }: { items: VaultItem[] }) {
           key={item.id}
           item={item}
           delay={entranceDelay(index)}
+          animated={index < STAGGERED_ROWS}
           isDark={isDark}
           onSelect={setSelectedItem}
           onDelete={handleDeleteClick}

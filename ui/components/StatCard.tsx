@@ -1,5 +1,6 @@
 import { motion } from 'framer-motion';
 import type { LucideIcon } from 'lucide-react';
+import { memo } from 'react';
 import { useThemeStore } from '../stores/themeStore';
 
 interface StatCardProps {
@@ -9,7 +10,9 @@ interface StatCardProps {
   color: string;
 }
 
-export function StatCard({ title, value, icon: Icon, color }: StatCardProps) {
+// Memoised: its props are plain values, and the dashboard re-renders on
+// every keystroke in the search box.
+export const StatCard = memo(function StatCard({ title, value, icon: Icon, color }: StatCardProps) {
   const isDark = useThemeStore((s) => s.isDark);
   return (
     <motion.div
@@ -31,4 +34,4 @@ export function StatCard({ title, value, icon: Icon, color }: StatCardProps) {
       </div>
     </motion.div>
   );
-}
+});

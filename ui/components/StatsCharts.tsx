@@ -8,6 +8,7 @@ import {
   Title,
   Tooltip,
 } from 'chart.js';
+import { memo, useMemo } from 'react';
 import { Bar, Doughnut } from 'react-chartjs-2';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
@@ -20,35 +21,11 @@ const labels = ['Notes', 'Passwords', 'Documents'];
 const fills = ['rgba(34, 197, 94, 0.8)', 'rgba(147, 51, 234, 0.8)', 'rgba(249, 115, 22, 0.8)'];
 const borders = ['rgba(34, 197, 94, 1)', 'rgba(147, 51, 234, 1)', 'rgba(249, 115, 22, 1)'];
 
-export function StatsCharts() {
-  const isDark = useThemeStore((s) => s.isDark);
-  const stats = useVaultStore((s) => s.stats);
-  const values = [stats?.notes_count ?? 0, stats?.passwords_count ?? 0, stats?.documents_count ?? 0];
-
+function chartOptions(isDark: boolean) {
   const legendColor = isDark ? '#e2e8f0' : '#475569';
   const gridColor = isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)';
   const tickColor = isDark ? '#94a3b8' : '#64748b';
   const axis = { grid: { color: gridColor }, ticks: { color: tickColor } };
-
-  const barData = {
-    labels,
-    datasets: [
-      {
-        label: 'Items',
-        data: values,
-        backgroundColor: fills,
-        borderColor: borders,
-        borderWidth: 2,
-        borderRadius: 8,
-        borderSkipped: false as const,
-      },
-    ],
-  };
-  const doughnutData = {
-    labels,
-    datasets: [{ data: values, backgroundColor: fills, borderColor: borders, borderWidth: 2 }],
-  };
-
   const barOptions = {
     responsive: true,
     maintainAspectRatio: false,
@@ -70,6 +47,42 @@ export function StatsCharts() {
       legend: { position: 'bottom' as const, labels: { color: legendColor, font: { size: 12 }, padding: 20 } },
     },
   };
+  return { barOptions, doughnutOptions };
+}
+
+// Memoised, and its chart inputs kept while the counts and theme stay: the
+// dashboard re-renders on every keystroke in the search box, and new chart
+// data would make both charts redraw and replay their animation each time.
+export const StatsCharts = memo(function StatsCharts() {
+  const isDark = useThemeStore((s) => s.isDark);
+  const stats = useVaultStore((s) => s.stats);
+  const notes = stats?.notes_count ?? 0;
+  const passwords = stats?.passwords_count ?? 0;
+  const documents = stats?.documents_count ?? 0;
+  const { barData, doughnutData } = useMemo(() => {
+    const values = [notes, passwords, documents];
+    return {
+      barData: {
+        labels,
+        datasets: [
+          {
+            label: 'Items',
+            data: values,
+            backgroundColor: fills,
+            borderColor: borders,
+            borderWidth: 2,
+            borderRadius: 8,
+            borderSkipped: false as const,
+          },
+        ],
+      },
+      doughnutData: {
+        labels,
+        datasets: [{ data: values, backgroundColor: fills, borderColor: borders, borderWidth: 2 }],
+      },
+    };
+  }, [notes, passwords, documents]);
+  const { barOptions, doughnutOptions } = useMemo(() => chartOptions(isDark), [isDark]);
 
   const panel =
     'p-6 rounded-2xl backdrop-blur-xl border ' +
@@ -93,4 +106,4 @@ export function StatsCharts() {
       </div>
     </div>
   );
-}
+});
