@@ -7,7 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { DialogFrame } from './DialogFrame';
 import { dialogStyles } from './dialogStyles';
 import { formatDate, megabytes } from './formatting';
-import { getItemColor, getItemIcon } from './itemTypes';
+import { ItemTypeTile } from './ItemTypeTile';
 
 type Payload = NoteData | PasswordData | DocumentData;
 
@@ -66,7 +66,6 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
 
   if (!item) return null;
   const s = dialogStyles(isDark);
-  const Icon = getItemIcon(item.item_type);
   const muted = isDark ? 'text-gray-400' : 'text-white/80';
 
   const copyToClipboard = (text: string, label: string) => {
@@ -241,15 +240,7 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
     <DialogFrame onClose={onClose} panelClassName={s.widePanel} label={item.title}>
       <div className={s.header}>
         <div className="flex items-center space-x-4 min-w-0">
-          <div
-            className={
-              'w-12 h-12 rounded-xl bg-gradient-to-r ' +
-              getItemColor(item.item_type) +
-              ' flex items-center justify-center text-white shadow-lg shrink-0'
-            }
-          >
-            <Icon className="w-6 h-6" />
-          </div>
+          <ItemTypeTile itemType={item.item_type} />
           <div className="min-w-0">
             <h2 className={s.heading + ' truncate'}>{item.title}</h2>
             <p className={'text-sm ' + muted}>{item.item_type}</p>

@@ -7,7 +7,7 @@ import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from './formatting';
-import { getItemColor, getItemIcon } from './itemTypes';
+import { ItemTypeTile } from './ItemTypeTile';
 
 interface DeleteConfirm {
   isOpen: boolean;
@@ -87,7 +87,6 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
-  const Icon = getItemIcon(item.item_type);
   const smallButton = 'p-2 rounded-lg transition-colors ';
   const shared = {
     'data-testid': 'item-row',
@@ -102,15 +101,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
   const content = (
       <div className="flex items-center justify-between">
         <div className="flex items-center space-x-4 min-w-0">
-          <div
-            className={
-              'w-12 h-12 rounded-xl bg-gradient-to-r ' +
-              getItemColor(item.item_type) +
-              ' flex items-center justify-center text-white shadow-lg shrink-0'
-            }
-          >
-            <Icon className="w-6 h-6" />
-          </div>
+          <ItemTypeTile itemType={item.item_type} />
           <div className="min-w-0">
             <h3 className={'text-lg font-semibold truncate ' + (isDark ? 'text-white' : 'text-gray-900')}>
               {item.title}
