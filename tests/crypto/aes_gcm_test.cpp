@@ -34,7 +34,7 @@ constexpr std::string_view kCipher15 =
     "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad";
 
 // Test cases 13 to 16 of "The Galois/Counter Mode of Operation (GCM)"
-// (McGrew and Viega, the GCM specification submitted to NIST): AES-256 with a
+// (McGrew and Viega, the GCM paper submitted to NIST): AES-256 with a
 // 96-bit IV.
 const GcmVector kVectors[] = {
     {"case 13", "0000000000000000000000000000000000000000000000000000000000000000",
