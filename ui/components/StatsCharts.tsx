@@ -84,8 +84,11 @@ export const StatsCharts = memo(function StatsCharts() {
   }, [notes, passwords, documents]);
   const { barOptions, doughnutOptions } = useMemo(() => chartOptions(isDark), [isDark]);
 
+  // No backdrop blur: the panel lies on the page's gradient, which a blur
+  // leaves as it is, and a blurred layer this size is redrawn with every
+  // frame in which the list below it changes.
   const panel =
-    'p-6 rounded-2xl backdrop-blur-xl border ' +
+    'p-6 rounded-2xl border ' +
     (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50');
   const heading = 'text-lg font-semibold mb-4 ' + (isDark ? 'text-white' : 'text-gray-900');
   return (
