@@ -501,19 +501,10 @@ bool JsonParser::describe_value(std::string& unexpected) {
       break;
   }
   if (c == '-' || is_digit(c)) {
-    JsonNumber number;
-    if (!parse_number(number)) return false;
-    switch (number.kind) {
-      case JsonNumber::Kind::Unsigned:
-        unexpected = unexpected_unsigned(number.u);
-        break;
-      case JsonNumber::Kind::Signed:
-        unexpected = unexpected_signed(number.i);
-        break;
-      case JsonNumber::Kind::Float:
-        unexpected = unexpected_float(number.f);
-        break;
-    }
+    // A number is read as a value would be and described by its kind.
+    nlohmann::json number;
+    if (!walk_value(&number)) return false;
+    unexpected = unexpected_value(number);
     return true;
   }
   return walk_value(nullptr);
