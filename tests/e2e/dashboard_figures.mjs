@@ -7,9 +7,9 @@
 //     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs] [program ...]
 //
 // With several programs (test builds of the window, e.g. one built from an
-// older page kept aside) each is measured in turn in the same run, so they
-// meet the same machine load, and the later ones are given as ratios of the
-// first. Without, the program of VELLORAN_BUILD_DIR is measured.
+// older page kept aside) all are measured in the same run, step by step in
+// turn, and the later ones are also given as ratios of the first. Without,
+// the program of VELLORAN_BUILD_DIR is measured.
 //
 // Each run reloads the page onto the unlock screen of the same vault. The
 // clock runs inside the page, from the submit or keydown to the frame painted
@@ -17,7 +17,7 @@
 // of the figures. The busy gaps (frames more than 100 ms apart) show where
 // the page could not answer the user.
 import { programPath } from './harness.mjs';
-import { launchVault } from './vaultScreens.mjs';
+import { MASTER, launchVault } from './vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const programs = process.argv.length > 3 ? process.argv.slice(3) : [programPath];
@@ -98,63 +98,69 @@ async function reloadOntoUnlock(app) {
   await app.closeToasts();
 }
 
-async function measure(program) {
-  const app = await launchVault({ program });
+// One window per program, all open at once; each step is taken in every
+// window in turn, so that all of them meet the same machine load.
+async function measureAll() {
+  const apps = [];
   try {
-    await app.createVaultInWizard();
-    await app.driver.manage().setTimeouts({ script: 600_000 });
-
-    await createNotes(app, 0, SCROLLED);
-    const scrolls = [];
-    for (let run = 0; run < runs; run++) {
-      await reloadOntoUnlock(app);
-      await app.unlock();
-      await app.waitForRows(SCROLLED, 60_000);
-      // The entrance and the charts' animation are over before scrolling.
-      await sleep(2500);
-      const times = await app.driver.executeAsyncScript(scrollFrames);
-      scrolls.push(median(times));
-      console.log(`  run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ${times.length} frames`);
+    for (const program of programs) {
+      const app = await launchVault({ program });
+      apps.push(app);
+      await app.invoke('initialize_vault', { masterPassword: MASTER });
+      await app.driver.manage().setTimeouts({ script: 600_000 });
+      await createNotes(app, 0, SCROLLED);
     }
-
-    await createNotes(app, SCROLLED, ITEMS);
-    const figures = [];
+    const figures = programs.map(() => ({ scroll: [], unlock: [], keystroke: [], clear: [] }));
     for (let run = 0; run < runs; run++) {
-      await reloadOntoUnlock(app);
-      await app.eval(watch('submit', ITEMS));
-      await app.unlock();
-      const open = await result(app);
-      // Let the entrance animations finish before typing.
-      await sleep(2000);
-
-      const box = await app.find('input[placeholder="Search items..."]');
-      await app.eval(watch('keydown', NARROWED), box);
-      await box.sendKeys('5');
-      const search = await result(app);
-      await sleep(1000);
-      await app.eval(watch('keydown', ITEMS), box);
-      await box.sendKeys('\uE003');
-      const clear = await result(app);
-      figures.push([open.done, search.done, clear.done]);
-      console.log(`  run ${run + 1}: unlock -> ${ITEMS} rows: ${describe(open)}`);
-      console.log(`         keystroke -> ${NARROWED} rows: ${describe(search)}`);
-      console.log(`         clear -> ${ITEMS} rows: ${describe(clear)}`);
-      await sleep(1000);
+      for (const [i, app] of apps.entries()) {
+        await reloadOntoUnlock(app);
+        await app.unlock();
+        await app.waitForRows(SCROLLED, 60_000);
+        // The entrance and the charts' animation are over before scrolling.
+        await sleep(2500);
+        const times = await app.driver.executeAsyncScript(scrollFrames);
+        figures[i].scroll.push(median(times));
+        console.log(`${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ${times.length} frames`);
+      }
     }
-    const column = (i) => median(figures.map((f) => f[i]));
-    return { unlock: column(0), keystroke: column(1), clear: column(2), scroll: median(scrolls) };
+    for (const app of apps) await createNotes(app, SCROLLED, ITEMS);
+    for (let run = 0; run < runs; run++) {
+      for (const [i, app] of apps.entries()) {
+        await reloadOntoUnlock(app);
+        await app.eval(watch('submit', ITEMS));
+        await app.unlock();
+        const open = await result(app);
+        // Let the entrance animations finish before typing.
+        await sleep(2000);
+
+        const box = await app.find('input[placeholder="Search items..."]');
+        await app.eval(watch('keydown', NARROWED), box);
+        await box.sendKeys('5');
+        const search = await result(app);
+        await sleep(1000);
+        await app.eval(watch('keydown', ITEMS), box);
+        await box.sendKeys('\uE003');
+        const clear = await result(app);
+        figures[i].unlock.push(open.done);
+        figures[i].keystroke.push(search.done);
+        figures[i].clear.push(clear.done);
+        console.log(`${programs[i]} run ${run + 1}:`);
+        console.log(`  unlock -> ${ITEMS} rows: ${describe(open)}`);
+        console.log(`  keystroke -> ${NARROWED} rows: ${describe(search)}`);
+        console.log(`  clear -> ${ITEMS} rows: ${describe(clear)}`);
+        await sleep(1000);
+      }
+    }
+    return figures.map((f) => Object.fromEntries(Object.entries(f).map(([key, values]) => [key, median(values)])));
   } finally {
-    await app.quit();
+    for (const app of apps) await app.quit();
   }
 }
 
-const results = [];
-for (const program of programs) {
-  console.log(program);
-  const figures = await measure(program);
-  results.push(figures);
+const results = await measureAll();
+for (const [i, figures] of results.entries()) {
   console.log(
-    `median of ${runs}: unlock ${figures.unlock.toFixed(0)} ms; keystroke ${figures.keystroke.toFixed(0)} ms; ` +
+    `${programs[i]}, median of ${runs}: unlock ${figures.unlock.toFixed(0)} ms; keystroke ${figures.keystroke.toFixed(0)} ms; ` +
       `clear ${figures.clear.toFixed(0)} ms; scroll frame ${figures.scroll.toFixed(1)} ms`,
   );
 }
