@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,6 +20,10 @@ namespace {
 
 std::unexpected<DatabaseError> query_error(std::string detail) {
   return std::unexpected(DatabaseError::query(std::move(detail)));
+}
+
+std::unexpected<DatabaseError> query_error(detail::SqlError error) {
+  return query_error(std::move(error.message));
 }
 
 std::unexpected<DatabaseError> no_manager(crypto::CryptoError (*kind)(std::string)) {
@@ -41,6 +47,48 @@ std::string payload_json(const Payload& payload) {
   return out;
 }
 
+// The seven column texts of an item's row, in the insert statements' order,
+// as every writer of a row encodes them.
+struct ItemColumns {
+  std::string item_type;
+  std::string encrypted_data;
+  std::string created_at;
+  std::string updated_at;
+  std::string tags;
+};
+
+ItemColumns encode_columns(const records::VaultItem& item) {
+  ItemColumns columns;
+  records::write_item_type_json(columns.item_type, item.item_type);
+  columns.encrypted_data.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
+  records::write_encrypted_data_json(columns.encrypted_data, item.encrypted_data);
+  columns.created_at = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
+  columns.updated_at = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
+  records::write_tags_json(columns.tags, item.tags);
+  return columns;
+}
+
+// Runs an insert of the whole row; the error keeps SQLite's codes.
+std::expected<void, detail::SqlError> run_insert(ConnectionPool& pool, std::string_view sql,
+                                                 const records::VaultItem& item) {
+  const ItemColumns encoded = encode_columns(item);
+  auto query = detail::prepare_pooled(pool, sql);
+  if (!query) return std::unexpected(std::move(query.error()));
+  const std::string_view columns[] = {item.id,
+                                      item.title,
+                                      encoded.item_type,
+                                      encoded.encrypted_data,
+                                      encoded.created_at,
+                                      encoded.updated_at,
+                                      encoded.tags};
+  for (int i = 0; i < 7; ++i) {
+    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
+      return std::unexpected(std::move(bound.error()));
+  }
+  if (auto done = query->statement.step(); !done) return std::unexpected(std::move(done.error()));
+  return {};
+}
+
 // Runs a prepared item query to its end, mapping every row; the first row
 // that does not map ends it with no list.
 std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(detail::Statement& statement) {
@@ -60,9 +108,9 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
 std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
                                                                        records::ItemType type,
                                                                        const Payload& payload) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+  if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
 
-  auto envelope = crypto->encrypt(payload_json(payload));
+  auto envelope = crypto_->encrypt(payload_json(payload));
   if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
 
   records::VaultItem item{
@@ -76,25 +124,17 @@ std::expected<records::VaultItem, DatabaseError> Database::create_item(std::stri
   };
   item.updated_at = item.created_at;
 
-  std::string item_type_text;
-  records::write_item_type_json(item_type_text, type);
-  std::string envelope_text;
-  envelope_text.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
-  records::write_encrypted_data_json(envelope_text, item.encrypted_data);
-  const std::string time_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
-  std::string tags_text;
-  records::write_tags_json(tags_text, item.tags);
-
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kInsertItem);
-  if (!query) return query_error(std::move(query.error()));
-  const std::string_view columns[] = {item.id,   item.title, item_type_text, envelope_text,
-                                      time_text, time_text,  tags_text};
-  for (int i = 0; i < 7; ++i) {
-    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
-      return query_error(std::move(bound.error()));
-  }
-  if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
+  if (auto done = run_insert(*pool_, detail::sql::kInsertItem, item); !done)
+    return query_error(std::move(done.error()));
   return item;
+}
+
+std::expected<bool, DatabaseError> Database::insert_item(const records::VaultItem& item) const {
+  auto done = run_insert(*pool_, detail::sql::kImportInsertItem, item);
+  if (done) return true;
+  // Only the id is unique in the table: its primary key refuses a second row.
+  if (done.error().extended_code == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  return query_error(std::move(done.error()));
 }
 
 std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_view id) const {
@@ -141,7 +181,7 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
 
   auto count = [&](std::string_view sql, std::string_view bare = {},
                    std::string_view quoted = {}) -> std::expected<std::int64_t, DatabaseError> {
-    auto statement = detail::Statement::prepare(connection->handle(), sql);
+    auto statement = connection->statement(sql);
     if (!statement) return query_error(std::move(statement.error()));
     if (!bare.empty()) {
       if (auto bound = statement->bind_text(1, bare); !bound) return query_error(std::move(bound.error()));
@@ -172,7 +212,7 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
   }
 
   {
-    auto latest = detail::Statement::prepare(connection->handle(), detail::sql::kLatestUpdate);
+    auto latest = connection->statement(detail::sql::kLatestUpdate);
     if (!latest) return query_error(std::move(latest.error()));
     auto row = latest->step();
     if (!row) return query_error(std::move(row.error()));
@@ -193,9 +233,9 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
 
 std::expected<Payload, DatabaseError> Database::decrypt_item(const records::VaultItem& item,
                                                              PayloadKind kind) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::decryption);
+  if (!crypto_) return no_manager(&crypto::CryptoError::decryption);
 
-  auto plaintext = crypto->decrypt(item.encrypted_data);
+  auto plaintext = crypto_->decrypt(item.encrypted_data);
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
 
   auto as_payload = [](auto parsed) -> std::expected<Payload, DatabaseError> {

@@ -65,6 +65,18 @@ inline std::vector<Row> raw_sql(const std::filesystem::path& file, const std::st
   return rows;
 }
 
+// What this process holds open, as /proc names it: one path per descriptor,
+// " (deleted)" appended to a file that was unlinked.
+inline std::vector<std::string> open_file_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) names.push_back(target.string());
+  }
+  return names;
+}
+
 inline std::string url_of(const std::filesystem::path& file) { return "sqlite:" + file.string(); }
 
 // Key derivations are slow; every test shares these two managers.
