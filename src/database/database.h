@@ -49,6 +49,13 @@ class Database {
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> create_item(std::string_view title,
                                                                              records::ItemType type,
                                                                              const Payload& payload) const;
+  // create_item, answering the new item's JSON text (records' item writer)
+  // instead of the item: the envelope is written once, into that text, and
+  // the row's encrypted_data column is bound from inside it. Takes the
+  // payload so that its text is freed before the envelope is written.
+  [[nodiscard]] std::expected<std::string, DatabaseError> create_item_json(std::string_view title,
+                                                                           records::ItemType type,
+                                                                           Payload payload) const;
   // Stores an item made elsewhere (a backup's) as it is: its id, times,
   // tags and envelope, in the column encodings of a created item. false,
   // with nothing changed, when an item with its id is already stored.

@@ -47,40 +47,33 @@ std::string payload_json(const Payload& payload) {
   return out;
 }
 
-// The seven column texts of an item's row, in the insert statements' order,
-// as every writer of a row encodes them.
-struct ItemColumns {
-  std::string item_type;
-  std::string encrypted_data;
-  std::string created_at;
-  std::string updated_at;
-  std::string tags;
-};
-
-ItemColumns encode_columns(const records::VaultItem& item) {
-  ItemColumns columns;
-  records::write_item_type_json(columns.item_type, item.item_type);
-  columns.encrypted_data.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
-  records::write_encrypted_data_json(columns.encrypted_data, item.encrypted_data);
-  columns.created_at = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
-  columns.updated_at = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
-  records::write_tags_json(columns.tags, item.tags);
-  return columns;
+// The envelope column's text of an item, as every writer of a row encodes
+// it.
+std::string envelope_json(const records::EncryptedData& envelope) {
+  std::string text;
+  text.reserve(envelope.data.size() + envelope.nonce.size() + 24);
+  records::write_encrypted_data_json(text, envelope);
+  return text;
 }
 
-// Runs an insert of the whole row; the error keeps SQLite's codes.
-std::expected<void, detail::SqlError> run_insert(ConnectionPool& pool, std::string_view sql,
-                                                 const records::VaultItem& item) {
-  const ItemColumns encoded = encode_columns(item);
+// Inserts the item's row with `sql`: its envelope column is `envelope_text`
+// (the item's envelope as envelope_json writes it), the other six are
+// encoded here, as every writer of a row encodes them. The error keeps
+// SQLite's codes.
+std::expected<void, detail::SqlError> insert_row(ConnectionPool& pool, std::string_view sql,
+                                                 const records::VaultItem& item,
+                                                 std::string_view envelope_text) {
+  std::string item_type_text;
+  records::write_item_type_json(item_type_text, item.item_type);
+  const std::string created_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
+  const std::string updated_text = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
+  std::string tags_text;
+  records::write_tags_json(tags_text, item.tags);
+
   auto query = detail::prepare_pooled(pool, sql);
   if (!query) return std::unexpected(std::move(query.error()));
-  const std::string_view columns[] = {item.id,
-                                      item.title,
-                                      encoded.item_type,
-                                      encoded.encrypted_data,
-                                      encoded.created_at,
-                                      encoded.updated_at,
-                                      encoded.tags};
+  const std::string_view columns[] = {item.id,      item.title,   item_type_text, envelope_text,
+                                      created_text, updated_text, tags_text};
   for (int i = 0; i < 7; ++i) {
     if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
       return std::unexpected(std::move(bound.error()));
@@ -105,6 +98,24 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
 
 }  // namespace
 
+namespace {
+
+records::VaultItem new_item(std::string_view title, records::ItemType type, records::EncryptedData envelope) {
+  records::VaultItem item{
+      .id = crypto::new_uuid_v4(),
+      .title = std::string(title),
+      .item_type = type,
+      .encrypted_data = std::move(envelope),
+      .created_at = records::now_utc(),
+      .updated_at = {},
+      .tags = {},
+  };
+  item.updated_at = item.created_at;
+  return item;
+}
+
+}  // namespace
+
 std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
                                                                        records::ItemType type,
                                                                        const Payload& payload) const {
@@ -113,28 +124,51 @@ std::expected<records::VaultItem, DatabaseError> Database::create_item(std::stri
   auto envelope = crypto_->encrypt(payload_json(payload));
   if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
 
-  records::VaultItem item{
-      .id = crypto::new_uuid_v4(),
-      .title = std::string(title),
-      .item_type = type,
-      .encrypted_data = std::move(*envelope),
-      .created_at = records::now_utc(),
-      .updated_at = {},
-      .tags = {},
-  };
-  item.updated_at = item.created_at;
-
-  if (auto done = run_insert(*pool_, detail::sql::kInsertItem, item); !done)
-    return query_error(std::move(done.error()));
+  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_json(item.encrypted_data));
+      !inserted) {
+    return query_error(std::move(inserted.error()));
+  }
   return item;
 }
 
+std::expected<std::string, DatabaseError> Database::create_item_json(std::string_view title,
+                                                                     records::ItemType type,
+                                                                     Payload payload) const {
+  if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
+
+  // Each large piece is let go as soon as the next one is made, so a document
+  // is held at most twice at a time: the payload before it is sealed, the
+  // payload text while it is, the envelope until the item's text holds it.
+  std::string plaintext = payload_json(payload);
+  payload = records::NoteData{};
+  auto envelope = crypto_->encrypt(plaintext);
+  std::string().swap(plaintext);
+  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+
+  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  std::string json;
+  json.reserve(256 + item.id.size() + 6 * item.title.size() + item.encrypted_data.data.size() +
+               item.encrypted_data.nonce.size());
+  records::TextSpan envelope_span;
+  records::write_vault_item_json_marking_envelope(json, item, envelope_span);
+  std::string().swap(item.encrypted_data.data);
+  // The row stores the very envelope text the item's JSON carries.
+  const std::string_view envelope_text =
+      std::string_view(json).substr(envelope_span.offset, envelope_span.length);
+  if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_text); !inserted) {
+    return query_error(std::move(inserted.error()));
+  }
+  return json;
+}
+
 std::expected<bool, DatabaseError> Database::insert_item(const records::VaultItem& item) const {
-  auto done = run_insert(*pool_, detail::sql::kImportInsertItem, item);
-  if (done) return true;
+  auto inserted =
+      insert_row(*pool_, detail::sql::kImportInsertItem, item, envelope_json(item.encrypted_data));
+  if (inserted) return true;
   // Only the id is unique in the table: its primary key refuses a second row.
-  if (done.error().extended_code == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
-  return query_error(std::move(done.error()));
+  if (inserted.error().extended_code == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  return query_error(std::move(inserted.error()));
 }
 
 std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_view id) const {

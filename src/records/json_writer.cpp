@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "records/json_scan.h"
+#include "text/escape.h"
 
 namespace velloran::records {
 namespace detail {
@@ -47,7 +48,6 @@ void append_timestamp_string(std::string& out, const Timestamp& t) {
 }  // namespace detail
 
 void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   // Most texts (Base64 above all) need no escape at all: make room once, with
   // some to spare for what follows the string, and copy the clean runs
   // between escapes in bulk.
@@ -67,35 +67,7 @@ void write_json_string(std::string& out, std::string_view text) {
       p = piece_end;
       continue;
     }
-    const auto c = static_cast<unsigned char>(*stop);
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\b':
-        out.append("\\b");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\f':
-        out.append("\\f");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      default: {
-        const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(escape, sizeof escape);
-        break;
-      }
-    }
+    text::append_json_escape(out, static_cast<unsigned char>(*stop));
     p = stop + 1;
   }
   out.push_back('"');
@@ -120,6 +92,11 @@ void write_tags_json(std::string& out, std::span<const std::string> tags) {
 }
 
 void write_vault_item_json(std::string& out, const VaultItem& item) {
+  TextSpan envelope;
+  write_vault_item_json_marking_envelope(out, item, envelope);
+}
+
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope) {
   out.append("{\"id\":");
   write_json_string(out, item.id);
   out.append(",\"title\":");
@@ -127,7 +104,9 @@ void write_vault_item_json(std::string& out, const VaultItem& item) {
   out.append(",\"item_type\":");
   write_item_type_json(out, item.item_type);
   out.append(",\"encrypted_data\":");
+  envelope.offset = out.size();
   write_encrypted_data_json(out, item.encrypted_data);
+  envelope.length = out.size() - envelope.offset;
   out.append(",\"created_at\":");
   detail::append_timestamp_string(out, item.created_at);
   out.append(",\"updated_at\":");

@@ -1,6 +1,7 @@
 #include "database/connection_pool.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
