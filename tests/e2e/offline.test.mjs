@@ -87,12 +87,18 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
   // The text is set in the bundled Inter, in the weights the page uses.
   const fonts = await app.driver.executeAsyncScript(`
     const done = arguments[0];
-    document.fonts.ready.then(() => done({
-      family: getComputedStyle(document.body).fontFamily,
-      loaded: [...document.fonts].filter((f) => f.family.replace(/"/g, '') === 'Inter' && f.status === 'loaded')
-        .map((f) => f.weight),
-    }));`);
+    document.fonts.ready.then(() => {
+      const inter = [...document.fonts].filter((f) => f.family.replace(/"/g, '') === 'Inter');
+      done({
+        family: getComputedStyle(document.body).fontFamily,
+        weights: [...new Set(inter.map((f) => f.weight))].sort(),
+        displays: [...new Set(inter.map((f) => f.display))],
+        loaded: inter.filter((f) => f.status === 'loaded').map((f) => f.weight),
+      });
+    });`);
   assert.match(fonts.family, /^"?Inter"?, system-ui, sans-serif$/);
+  assert.deepEqual(fonts.weights, ['300', '400', '500', '600', '700']);
+  assert.deepEqual(fonts.displays, ['swap']);
   for (const weight of ['400', '600']) assert.ok(fonts.loaded.includes(weight), `Inter ${weight} not loaded: ${fonts.loaded}`);
   assert.ok(nativeLoads().some((uri) => uri.endsWith('.woff2')), 'no bundled font file was loaded');
   await app.screenshot('offline-dashboard');
