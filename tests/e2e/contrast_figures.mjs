@@ -103,7 +103,20 @@ const COLLECT = `
     return (tag + ' "' + text.trim().replace(/\\s+/g, ' ').slice(0, 48) + '"');
   };
   const boxes = [];
-  const add = (element, rect, style, colour, text) => {
+  // What a scrolling or clipping ancestor hides is not drawn.
+  const visiblePart = (element, rect) => {
+    let { left, top, right, bottom } = rect;
+    for (let e = element; e; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const clip = e.getBoundingClientRect();
+      left = Math.max(left, clip.left); top = Math.max(top, clip.top);
+      right = Math.min(right, clip.right); bottom = Math.min(bottom, clip.bottom);
+    }
+    return { left, top, right, bottom, width: right - left, height: bottom - top };
+  };
+  const add = (element, fullRect, style, colour, text) => {
+    const rect = visiblePart(element, fullRect);
     if (!colour || rect.width < 1 || rect.height < 1) return;
     if (rect.bottom <= 0 || rect.right <= 0 || rect.top >= innerHeight || rect.left >= innerWidth) return;
     if (element.closest(':disabled, [aria-disabled=true]')) return;
@@ -168,10 +181,16 @@ async function measure(app, screen) {
   );
   const file = await app.screenshot(`contrast-${screen.replace(/[^a-z0-9]+/gi, '-')}`);
   await app.eval(`document.getElementById('contrast-hide-text')?.remove()`);
+  // A box counts only if it stood still while the screenshot was taken (a
+  // toast timing out, a row arriving would be measured against the wrong
+  // background).
+  const key = (b) => `${b.what}@${Math.round(b.x)},${Math.round(b.y)}`;
+  const after = new Set((await app.eval(COLLECT)).map(key));
+  const steady = boxes.filter((b) => after.has(key(b)));
   const image = decodePng(readFileSync(file));
   const scale = image.width / (await app.eval('return innerWidth'));
   const results = [];
-  for (const box of boxes) {
+  for (const box of steady) {
     const values = [];
     const x0 = Math.max(0, Math.floor(box.x * scale));
     const y0 = Math.max(0, Math.floor(box.y * scale));

@@ -34,7 +34,7 @@ export function AboutTab() {
         <ul className="space-y-2">
           {privacyLines.map((line) => (
             <li key={line} className={'flex items-start space-x-2 ' + aboutText}>
-              <span className="text-green-700 dark:text-green-300 mt-1">✓</span>
+              <span className="text-green-800 dark:text-green-300 mt-1">✓</span>
               <span>{line}</span>
             </li>
           ))}
