@@ -179,7 +179,9 @@ async function measure(app, screen) {
   await app.driver.executeAsyncScript(
     `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
   );
-  const file = await app.screenshot(`contrast-${screen.replace(/[^a-z0-9]+/gi, '-')}`);
+  // Named per process, so that two runs side by side (before and after a
+  // change) never read each other's pictures.
+  const file = await app.screenshot(`contrast-${process.pid}-${screen.replace(/[^a-z0-9]+/gi, '-')}`);
   await app.eval(`document.getElementById('contrast-hide-text')?.remove()`);
   // A box counts only if it stood still while the screenshot was taken (a
   // toast timing out, a row arriving would be measured against the wrong
@@ -366,4 +368,4 @@ for (const theme of ['dark', 'light']) {
       `${failing} text boxes below their threshold in all`,
   );
 }
-console.log(`screenshots behind the text: ${screenshotDir}/contrast-*.png`);
+console.log(`screenshots behind the text: ${screenshotDir}/contrast-${process.pid}-*.png`);
