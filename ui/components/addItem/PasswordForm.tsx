@@ -2,6 +2,7 @@ import { Eye, EyeOff, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { dialogStyles } from '../../lib/dialogStyles';
 import { useVaultStore } from '../../stores/vaultStore';
+import { useSecretBox } from '../SecretInput';
 import { FormField, FormFooter, inputClass, optional, textAreaClass, useFormNotices } from './FormParts';
 
 export function PasswordForm({ onClose }: { onClose: () => void }) {
@@ -13,6 +14,7 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
+  const passwordBox = useSecretBox(password);
   const [website, setWebsite] = useState('');
   const [notes, setNotes] = useState('');
 
@@ -62,9 +64,9 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
         <div className="relative">
           <input
             className={inputClass + ' pr-20'}
+            ref={passwordBox}
             type={showPassword ? 'text' : 'password'}
             placeholder="Enter password"
-            value={password}
             onChange={(e) => setPassword(e.target.value)}
           />
           <div className="absolute inset-y-0 right-0 flex items-center space-x-1 pr-3">
