@@ -61,6 +61,9 @@ class Database {
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item,
                                                                    PayloadKind kind) const;
 
+  // The path of the vault file, as given to open.
+  [[nodiscard]] const std::string& file_path() const { return file_path_; }
+
   // Database::pool: backup import runs its own insert on it.
   [[nodiscard]] ConnectionPool& pool() const { return *pool_; }
 
@@ -72,6 +75,7 @@ class Database {
   explicit Database(std::shared_ptr<ConnectionPool> pool) : pool_(std::move(pool)) {}
 
   std::shared_ptr<ConnectionPool> pool_;
+  std::string file_path_;
 };
 
 // The import insert statement, and its seven column texts for one item
