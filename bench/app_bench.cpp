@@ -2,10 +2,8 @@
 // (three derivations are its floor: the verifier check, the verifier upkeep
 // and the manager), and what the dispatcher adds to the cheapest command.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <asio/thread_pool.hpp>
-#include <filesystem>
 #include <future>
 #include <iostream>
 #include <map>
@@ -15,10 +13,11 @@
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "crypto/key_derivation.h"
+#include "support/passwords.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using velloran::app::AppContext;
 using velloran::app::AppState;
 using velloran::app::Call;
@@ -26,26 +25,19 @@ using velloran::app::Reply;
 
 // A data home of its own with one vault in it, made once for the run.
 struct BenchVault {
-  fs::path root;
+  velloran::testing::TempDataHome data_home;
   asio::thread_pool pool{4};
   AppState state;
   AppContext context{pool, state};
 
   BenchVault() {
-    std::string pattern = (fs::temp_directory_path() / "velloran-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
     if (!unlock().ok) std::abort();
   }
-  ~BenchVault() {
-    pool.join();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  ~BenchVault() { pool.join(); }
 
   Reply unlock() {
     std::promise<Reply> promise;
-    Call call{"initialize_vault", nlohmann::json{{"masterPassword", "benchmark master password"}},
+    Call call{"initialize_vault", nlohmann::json{{"masterPassword", velloran::testing::kMasterPassword}},
               [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
     if (!velloran::app::dispatch_command(context, call)) std::abort();
     return promise.get_future().get();
@@ -59,7 +51,7 @@ BenchVault& bench_vault() {
 
 void BM_DeriveKey(benchmark::State& state) {
   for (auto _ : state) {
-    auto key = velloran::crypto::derive_key("benchmark master password");
+    auto key = velloran::crypto::derive_key(velloran::testing::kMasterPassword);
     benchmark::DoNotOptimize(key.bytes().data());
   }
 }
