@@ -246,9 +246,9 @@ TEST(BackupExport, RefusesTheOpenVaultFileByAnyNameAndLeavesItWhole) {
   std::filesystem::create_hard_link(harness.vault_path(), folder.file("hard-link.vault"));
   const std::string vault_bytes = read_file(harness.vault_path());
   const std::string listing = folder_listing(folder);
-  for (const std::string& target :
-       {harness.vault_path(), folder.file("sub/../vault.db"), folder.file("./sub/.././vault.db"),
-        folder.file("link.vault"), folder.file("link-to-link.vault"), folder.file("hard-link.vault")}) {
+  for (const std::string& target : std::vector<std::string>{
+           harness.vault_path(), folder.file("sub/../vault.db"), folder.file("./sub/.././vault.db"),
+           folder.file("link.vault"), folder.file("link-to-link.vault"), folder.file("hard-link.vault")}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(error_of(harness.call("export_vault", backup_args(target, kBackupPassword))),
               "Cannot export onto the vault file itself");
