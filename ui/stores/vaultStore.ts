@@ -4,8 +4,9 @@ import type { DocumentData, NoteData, PasswordData, VaultItem, VaultStats } from
 
 // The sign-in state, what is on screen, and the only client of the native
 // commands. Actions record a failure in `error` before they reject, and they
-// reject with the bridge's value unchanged so that callers can show it;
-// no action shows a notification of its own.
+// reject with the bridge's value unchanged so that callers can show it, all
+// but `initializeVault`, which rejects with an Error carrying that text; no
+// action shows a notification of its own.
 
 export interface VaultState {
   isAuthenticated: boolean;

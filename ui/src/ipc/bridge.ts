@@ -1,6 +1,8 @@
 // The only module that reaches the native side. The shell injects
 // `window.__VELLORAN_IPC__` at document start; everything here is a thin
-// typed wrapper around it. Stores call these functions; nothing else does.
+// typed wrapper around it. The vault store calls the commands; outside the
+// stores only the title bar (its window operations) and the backup flows
+// (the save and open dialogs) call in here.
 
 interface NativeBridge {
   // Resolves with the command's reply decoded from JSON, or rejects with an
