@@ -5,7 +5,7 @@ import { AddItemModal } from './AddItemModal';
 import { MAX_DOCUMENT_BYTES } from '../lib/fileRules';
 import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeEach(() => resetStores());
 

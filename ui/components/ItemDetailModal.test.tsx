@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemDetailModal, base64ToBytes } from './ItemDetailModal';
 import { answer, item, resetStores, sentCommands, toasts } from '../test/testSupport';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeEach(() => resetStores());
 afterEach(() => vi.restoreAllMocks());

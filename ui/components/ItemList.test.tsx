@@ -6,7 +6,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ItemList, entranceDelay } from './ItemList';
 import { answer, item, resetStores, sentArgs, stats, toasts } from '../test/testSupport';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeEach(() => resetStores());
 

@@ -10,7 +10,7 @@ import { BackupModal } from './BackupModal';
 import { SecretInput } from './SecretInput';
 import { answer, resetStores } from '../test/testSupport';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeEach(() => resetStores());
 

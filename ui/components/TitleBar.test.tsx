@@ -5,10 +5,7 @@ import { useThemeStore } from '../stores/themeStore';
 import { resetStores } from '../test/render';
 import { TitleBar } from './TitleBar';
 
-vi.mock('../src/ipc/bridge', () => ({
-  invoke: vi.fn(),
-  appWindow: { isMaximized: vi.fn(), minimize: vi.fn(), toggleMaximize: vi.fn(), close: vi.fn() },
-}));
+vi.mock('../src/ipc/bridge');
 const win = vi.mocked(appWindow);
 
 const middle = () => screen.getByRole('button', { name: /Maximize|Restore/ });

@@ -3,7 +3,7 @@ import { openDialog, saveDialog } from '../src/ipc/bridge';
 import { backupFilters, handleExport, handleImport, proposedBackupName } from './backupFlows';
 import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 const save = vi.mocked(saveDialog);
 const open = vi.mocked(openDialog);
 

@@ -5,7 +5,7 @@ import { answer, item, resetStores, sentArgs, sentCommands, stats } from '../tes
 import { useVaultStore } from '../stores/vaultStore';
 import { Dashboard, filterItems, type DashboardTab } from './Dashboard';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeAll(() => {
   // jsdom draws nothing: a context whose every method is a no-op lets the

@@ -6,7 +6,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { lastToast, renderWithToasts, resetStores, toasts } from '../test/render';
 import { LoginScreen } from './LoginScreen';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 const invokeMock = vi.mocked(invoke);
 
 // The native side: a vault that opens only with `right`, and a self-destruct

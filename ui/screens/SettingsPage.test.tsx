@@ -8,7 +8,7 @@ import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 import { SettingsPage } from './SettingsPage';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 beforeEach(() => {
   resetStores();

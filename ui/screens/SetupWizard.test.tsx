@@ -5,7 +5,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { lastToast, renderWithToasts, resetStores } from '../test/render';
 import { getPasswordStrength, SetupWizard, STRENGTH_LEVELS } from './SetupWizard';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 const invokeMock = vi.mocked(invoke);
 
 const button = (name: string) => screen.getByRole('button', { name });

@@ -7,10 +7,7 @@ import { resetStores } from '../test/render';
 import { App } from './App';
 import { appWindow, invoke } from './ipc/bridge';
 
-vi.mock('./ipc/bridge', () => ({
-  invoke: vi.fn(),
-  appWindow: { isMaximized: vi.fn(), minimize: vi.fn(), toggleMaximize: vi.fn(), close: vi.fn() },
-}));
+vi.mock('./ipc/bridge');
 // The open-vault pages stand in as bare buttons: only the switching is App's.
 vi.mock('../screens/Dashboard', () => ({
   Dashboard: ({ onNavigateToSettings }: { onNavigateToSettings: () => void }) => <button onClick={onNavigateToSettings}>dashboard page</button>,

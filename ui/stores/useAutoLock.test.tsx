@@ -4,7 +4,7 @@ import { useNotificationStore } from './notificationStore';
 import { useAutoLock, type AutoLockOptions } from './useAutoLock';
 import { useVaultStore } from './vaultStore';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 
 const MINUTE = 60 * 1000;
 const isOpen = () => useVaultStore.getState().isAuthenticated;

@@ -3,7 +3,7 @@ import { invoke } from '../src/ipc/bridge';
 import { bytesToBase64, useVaultStore } from './vaultStore';
 import type { VaultItem, VaultStats } from './types';
 
-vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn() }));
+vi.mock('../src/ipc/bridge');
 const invokeMock = vi.mocked(invoke);
 
 const initial = useVaultStore.getState();

@@ -1,13 +1,14 @@
 import { vi } from 'vitest';
-import { invoke } from '../src/ipc/bridge';
+import { appWindow, invoke, openDialog, saveDialog } from '../src/ipc/bridge';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
 import type { ItemType, VaultItem, VaultStats } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 
-// Shared by the screen tests. Each test file mocks '../src/ipc/bridge'
-// itself (vi.mock is hoisted per file); these helpers drive that mock.
+// Shared by the page's tests. A file that needs the native side writes
+// `vi.mock('../src/ipc/bridge')` (vi.mock is hoisted per file), which takes
+// the one mock in src/ipc/__mocks__; these helpers drive it.
 
 export function item(id: string, itemType: ItemType | string, title = `Item ${id}`, updatedAt = '2026-01-01T00:00:00Z'): VaultItem {
   return {
@@ -54,14 +55,21 @@ export const sentArgs = (cmd: string) =>
 
 export { toasts } from './render';
 
-const initialVault = useVaultStore.getState();
-const initialSettings = useSettingsStore.getState();
+const pristine = {
+  vault: useVaultStore.getState(),
+  settings: useSettingsStore.getState(),
+  theme: useThemeStore.getState(),
+};
 
+// Every test starts from freshly loaded stores, empty storage and, where the
+// file mocks the bridge, a bridge that has not been called or answered.
 export function resetStores() {
-  vi.mocked(invoke).mockReset();
-  useVaultStore.setState(initialVault, true);
-  useSettingsStore.setState(initialSettings, true);
-  useThemeStore.setState({ isDark: true });
-  useNotificationStore.setState({ notifications: [] });
+  for (const fn of [invoke, saveDialog, openDialog, ...Object.values(appWindow)]) {
+    if (vi.isMockFunction(fn)) fn.mockReset();
+  }
   localStorage.clear();
+  useVaultStore.setState(pristine.vault, true);
+  useSettingsStore.setState(pristine.settings, true);
+  useThemeStore.setState(pristine.theme, true);
+  useNotificationStore.setState({ notifications: [] });
 }
