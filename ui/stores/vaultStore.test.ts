@@ -2,11 +2,10 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
 import { bytesToBase64, useVaultStore } from './vaultStore';
 import type { VaultItem, VaultStats } from './types';
+import { answer, resetStores } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge');
 const invokeMock = vi.mocked(invoke);
-
-const initial = useVaultStore.getState();
 
 const item = (id: string): VaultItem => ({
   id,
@@ -27,31 +26,17 @@ const stats: VaultStats = {
   last_accessed: '2026-01-01T00:00:00Z',
 };
 
-// Answers each command from a table; a string value is a rejection.
-type Reply = { ok: unknown } | { fail: string };
-function answer(replies: Record<string, Reply>) {
-  invokeMock.mockImplementation(async (cmd: string) => {
-    const r = replies[cmd];
-    if (!r) throw `unexpected command ${cmd}`;
-    if ('fail' in r) throw r.fail;
-    return r.ok;
-  });
-}
-
 const sent = () => invokeMock.mock.calls.map(([cmd, args]) => [cmd, args]);
 const sentNames = () => invokeMock.mock.calls.map(([cmd]) => cmd);
 
-beforeEach(() => {
-  invokeMock.mockReset();
-  useVaultStore.setState(initial, true);
-});
+beforeEach(() => resetStores());
 
 describe('checkVaultExists', () => {
   it.each([
-    ['an existing vault', { ok: true }, false],
-    ['no vault file', { ok: false }, true],
-    ['a failed check', { fail: 'Failed to get app data directory' }, true],
-  ] as [string, Reply, boolean][])('after %s isFirstTime is %s', async (_, reply, firstTime) => {
+    ['an existing vault', true, false],
+    ['no vault file', false, true],
+    ['a failed check', new Error('Failed to get app data directory'), true],
+  ] as [string, unknown, boolean][])('after %s isFirstTime is %s', async (_, reply, firstTime) => {
     useVaultStore.setState({ isFirstTime: !firstTime });
     answer({ check_vault_exists: reply });
     await expect(useVaultStore.getState().checkVaultExists()).resolves.toBeUndefined();
@@ -63,9 +48,9 @@ describe('checkVaultExists', () => {
 describe('initializeVault', () => {
   it('opens the vault and then reloads items and statistics in that order', async () => {
     answer({
-      initialize_vault: { ok: 'Vault unlocked successfully' },
-      get_all_items: { ok: [item('a')] },
-      get_vault_stats: { ok: stats },
+      initialize_vault: 'Vault unlocked successfully',
+      get_all_items: [item('a')],
+      get_vault_stats: stats,
     });
     await useVaultStore.getState().initializeVault('  pass word ');
     expect(sent()).toEqual([
@@ -98,7 +83,7 @@ describe('initializeVault', () => {
 
   it('rejects with an Error carrying the text and leaves the vault closed', async () => {
     useVaultStore.setState({ isFirstTime: false });
-    answer({ initialize_vault: { fail: 'Invalid master password' } });
+    answer({ initialize_vault: new Error('Invalid master password') });
     const result = useVaultStore.getState().initializeVault('wrong');
     await expect(result).rejects.toBeInstanceOf(Error);
     await expect(result).rejects.toThrow('Invalid master password');
@@ -114,9 +99,9 @@ describe('initializeVault', () => {
 
   it('still succeeds when the reload fails', async () => {
     answer({
-      initialize_vault: { ok: 'Vault created successfully' },
-      get_all_items: { fail: 'Query execution failed: x' },
-      get_vault_stats: { fail: 'Query execution failed: y' },
+      initialize_vault: 'Vault created successfully',
+      get_all_items: new Error('Query execution failed: x'),
+      get_vault_stats: new Error('Query execution failed: y'),
     });
     await expect(useVaultStore.getState().initializeVault('pw')).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({ isAuthenticated: true, error: 'Query execution failed: y' });
@@ -126,7 +111,7 @@ describe('initializeVault', () => {
 describe('list and statistics loads', () => {
   it('keep the previous items and statistics and resolve on failure', async () => {
     useVaultStore.setState({ items: [item('old')], stats, isLoading: true });
-    answer({ get_all_items: { fail: 'Database not initialized' }, get_vault_stats: { fail: 'Database not initialized' } });
+    answer({ get_all_items: new Error('Database not initialized'), get_vault_stats: new Error('Database not initialized') });
     await expect(useVaultStore.getState().loadItems()).resolves.toBeUndefined();
     await expect(useVaultStore.getState().loadStats()).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({
@@ -141,7 +126,7 @@ describe('list and statistics loads', () => {
     ['three spaces', '   ', ['get_all_items', {}]],
     ['a word with spaces around it', ' bank ', ['search_items', { query: ' bank ' }]],
   ])('a search for %s sends the right command and keeps the query as typed', async (_, query, call) => {
-    answer({ get_all_items: { ok: [item('all')] }, search_items: { ok: [item('hit')] } });
+    answer({ get_all_items: [item('all')], search_items: [item('hit')] });
     await useVaultStore.getState().searchItems(query);
     expect(sent()).toEqual([call]);
     expect(useVaultStore.getState().searchQuery).toBe(query);
@@ -150,7 +135,7 @@ describe('list and statistics loads', () => {
 
   it('a failed search keeps the list and resolves', async () => {
     useVaultStore.setState({ items: [item('old')] });
-    answer({ search_items: { fail: 'Query execution failed: boom' } });
+    answer({ search_items: new Error('Query execution failed: boom') });
     await expect(useVaultStore.getState().searchItems('x')).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({ items: [item('old')], isLoading: false, error: 'Query execution failed: boom' });
   });
@@ -172,7 +157,7 @@ describe('list and statistics loads', () => {
 });
 
 describe('changing actions', () => {
-  const reloadReplies = { get_all_items: { ok: [item('new')] }, get_vault_stats: { ok: stats } };
+  const reloadReplies = { get_all_items: [item('new')], get_vault_stats: stats };
 
   it.each([
     ['createNote with the default flag', () => useVaultStore.getState().createNote('T', 'C'), ['create_note', { title: 'T', content: 'C', isMarkdown: false }]],
@@ -183,7 +168,7 @@ describe('changing actions', () => {
     ['deleteItem', () => useVaultStore.getState().deleteItem('id-1'), ['delete_item', { id: 'id-1' }]],
     ['importVault', () => useVaultStore.getState().importVault('/tmp/b.vault', 'bk'), ['import_vault', { filePath: '/tmp/b.vault', backupPassword: 'bk' }]],
   ] as [string, () => Promise<void>, [string, unknown]][])('%s sends its arguments and reloads', async (_, run, call) => {
-    answer({ [call[0]]: { ok: null }, ...reloadReplies });
+    answer({ [call[0]]: null, ...reloadReplies });
     await run();
     expect(sent()).toEqual([call, ['get_all_items', {}], ['get_vault_stats', {}]]);
     expect(Object.keys(sent()[0][1] as object)).toEqual(Object.keys(call[1] as object));
@@ -199,14 +184,14 @@ describe('changing actions', () => {
     ['create_document', () => useVaultStore.getState().createDocument('T', new File(['x'], 'a.txt'))],
   ] as [string, () => Promise<void>][])('a failing %s records the text, rejects with it and does not reload', async (cmd, run) => {
     useVaultStore.setState({ items: [item('old')] });
-    answer({ [cmd]: { fail: 'Database not initialized' }, ...reloadReplies });
+    answer({ [cmd]: new Error('Database not initialized'), ...reloadReplies });
     await expect(run()).rejects.toBe('Database not initialized');
     expect(sentNames()).toEqual([cmd]);
     expect(useVaultStore.getState()).toMatchObject({ error: 'Database not initialized', isLoading: false, items: [item('old')] });
   });
 
   it('exportVault sends path and password and does not reload', async () => {
-    answer({ export_vault: { ok: 'Vault exported successfully to /p' } });
+    answer({ export_vault: 'Vault exported successfully to /p' });
     await useVaultStore.getState().exportVault('/p', 'bk');
     expect(sent()).toEqual([['export_vault', { filePath: '/p', backupPassword: 'bk' }]]);
     expect(useVaultStore.getState().isLoading).toBe(false);
@@ -216,7 +201,7 @@ describe('changing actions', () => {
 describe('createDocument', () => {
   it('sends the file as Base64 of its bytes with its name, size and media type', async () => {
     const bytes = new Uint8Array([0, 1, 127, 128, 200, 255]);
-    answer({ create_document: { ok: null }, get_all_items: { ok: [] }, get_vault_stats: { ok: stats } });
+    answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
     await useVaultStore.getState().createDocument('Scan', new File([bytes], 'scan.pdf', { type: 'application/pdf' }), 'n');
     expect(sent()[0]).toEqual([
       'create_document',
@@ -225,7 +210,7 @@ describe('createDocument', () => {
   });
 
   it('sends an empty media type and no notes when neither is known', async () => {
-    answer({ create_document: { ok: null }, get_all_items: { ok: [] }, get_vault_stats: { ok: stats } });
+    answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
     await useVaultStore.getState().createDocument('X', new File(['abc'], 'blob.xyzunknown'));
     expect(sent()[0][1]).toEqual({ title: 'X', filename: 'blob.xyzunknown', fileData: 'YWJj', fileSize: 3, mimeType: '' });
   });
@@ -258,17 +243,17 @@ describe('actions that answer with a value', () => {
     ['decryptDocumentData', 'decrypt_document_data', { filename: 'f', file_data: 'eA==', file_size: 1, mime_type: '', notes: null }],
   ] as const)('%s resolves with the reply, or records and rejects with the text', async (action, cmd, reply) => {
     const run = () => (useVaultStore.getState()[action] as (id: string) => Promise<unknown>)('id-7');
-    answer({ [cmd]: { ok: reply } });
+    answer({ [cmd]: reply });
     await expect(run()).resolves.toEqual(reply);
     expect(sent()).toEqual([[cmd, { id: 'id-7' }]]);
 
-    answer({ [cmd]: { fail: 'Decryption failed: aead::Error' } });
+    answer({ [cmd]: new Error('Decryption failed: aead::Error') });
     await expect(run()).rejects.toBe('Decryption failed: aead::Error');
     expect(useVaultStore.getState().error).toBe('Decryption failed: aead::Error');
   });
 
   it('generatePassword sends length and the symbols flag, true by default', async () => {
-    answer({ generate_password: { ok: 'Abc123!@#xyz9876' } });
+    answer({ generate_password: 'Abc123!@#xyz9876' });
     await expect(useVaultStore.getState().generatePassword(16)).resolves.toBe('Abc123!@#xyz9876');
     await useVaultStore.getState().generatePassword(8, false);
     expect(sent()).toEqual([
@@ -278,7 +263,7 @@ describe('actions that answer with a value', () => {
   });
 
   it('a failing generatePassword records and rejects with the text', async () => {
-    answer({ generate_password: { fail: 'invalid args `length` for command `generate_password`: bad' } });
+    answer({ generate_password: new Error('invalid args `length` for command `generate_password`: bad') });
     await expect(useVaultStore.getState().generatePassword(-1)).rejects.toBe(
       'invalid args `length` for command `generate_password`: bad',
     );
@@ -317,7 +302,7 @@ describe('signing out and self-destruct', () => {
 
   it('a successful self-destruct returns to the first run', async () => {
     open();
-    answer({ self_destruct_vault: { ok: 'Vault destroyed' } });
+    answer({ self_destruct_vault: 'Vault destroyed' });
     await useVaultStore.getState().selfDestructVault();
     expect(sent()).toEqual([['self_destruct_vault', {}]]);
     expect(useVaultStore.getState()).toMatchObject({
@@ -333,7 +318,7 @@ describe('signing out and self-destruct', () => {
 
   it('a failed self-destruct records the text, rejects and changes nothing else', async () => {
     useVaultStore.setState({ isFirstTime: false, isLoading: true });
-    answer({ self_destruct_vault: { fail: 'Permission denied (os error 13)' } });
+    answer({ self_destruct_vault: new Error('Permission denied (os error 13)') });
     await expect(useVaultStore.getState().selfDestructVault()).rejects.toBe('Permission denied (os error 13)');
     expect(useVaultStore.getState()).toMatchObject({ isFirstTime: false, isLoading: false, error: 'Permission denied (os error 13)' });
   });
