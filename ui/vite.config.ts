@@ -1,6 +1,16 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
+// The page's tests read dates and numbers in one locale and time zone, so
+// that they can state the very texts they expect. Set before Vitest starts
+// its workers, which take the locale from their environment at start.
+const env = (globalThis as { process?: { env: Record<string, string | undefined> } }).process?.env;
+if (env?.VITEST) {
+  env.TZ = 'UTC';
+  env.LANG = 'en_US.UTF-8';
+  env.LC_ALL = 'en_US.UTF-8';
+}
+
 export default defineConfig({
   plugins: [react()],
   base: '/',

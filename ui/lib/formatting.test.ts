@@ -2,28 +2,19 @@ import { describe, expect, it } from 'vitest';
 import { formatItemDate, lastAccessText, megabytes, storageText } from './formatting';
 
 const HOUR = 60 * 60 * 1000;
-const now = new Date('2026-03-18T12:00:00').getTime();
+// A Wednesday noon, UTC; the tests run in en-US and UTC (vite.config.ts).
+const now = Date.parse('2026-03-18T12:00:00Z');
 const ago = (hours: number) => new Date(now - hours * HOUR).toISOString();
 
 describe('formatItemDate', () => {
-  const timeForm = (d: Date) => d.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
-  const weekdayForm = (d: Date) =>
-    d.toLocaleDateString(undefined, { weekday: 'short', hour: '2-digit', minute: '2-digit' });
-  const monthForm = (d: Date) => d.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
-
   it.each([
-    ['23 hours ago', 23, timeForm],
-    ['exactly 24 hours ago', 24, weekdayForm],
-    ['167 hours ago', 167, weekdayForm],
-    ['exactly 168 hours ago', 168, monthForm],
-    ['a time in the future', -5, timeForm],
-  ])('%s', (_, hours, form) => {
-    expect(formatItemDate(ago(hours), now)).toBe(form(new Date(now - hours * HOUR)));
-  });
-
-  it('the three forms differ, so the bounds above are really checked', () => {
-    const d = new Date(now);
-    expect(new Set([timeForm(d), weekdayForm(d), monthForm(d)]).size).toBe(3);
+    ['23 hours ago: the time', 23, '01:00 PM'],
+    ['exactly 24 hours ago: weekday and time', 24, 'Tue 12:00 PM'],
+    ['167 hours ago: weekday and time', 167, 'Wed 01:00 PM'],
+    ['exactly 168 hours ago: month and day', 168, 'Mar 11'],
+    ['a time in the future: the time', -5, '05:00 PM'],
+  ])('%s', (_, hours, text) => {
+    expect(formatItemDate(ago(hours), now)).toBe(text);
   });
 
   it('an unparsable stamp falls through to the platform invalid-date text', () => {
@@ -48,6 +39,6 @@ describe('byte and access texts', () => {
 
   it('an empty vault was never accessed', () => {
     expect(lastAccessText(null)).toBe('Never');
-    expect(lastAccessText('2026-01-01T10:00:00Z')).toBe(new Date('2026-01-01T10:00:00Z').toLocaleString());
+    expect(lastAccessText('2026-01-01T10:00:00Z')).toBe('1/1/2026, 10:00:00 AM');
   });
 });

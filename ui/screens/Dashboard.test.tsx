@@ -66,7 +66,7 @@ describe('Dashboard', () => {
   it('loads the full list and the statistics at mount and shows them', async () => {
     await mountDashboard({ get_all_items: mixed, get_vault_stats: { ...stats(2, 1, 1, 1_048_576), total_items: 1234 } });
     expect(sentCommands()).toEqual(['get_all_items', 'get_vault_stats']);
-    expect(cardValues()).toEqual([(1234).toLocaleString(), '2', '1', '1']);
+    expect(cardValues()).toEqual(['1,234', '2', '1', '1']);
     expect(screen.getByTestId('storage-used')).toHaveTextContent('1.00 MB');
     expect(badges()).toEqual([
       ['all', '5'],

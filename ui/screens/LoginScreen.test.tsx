@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useVaultStore } from '../stores/vaultStore';
+import userEvent from '@testing-library/user-event';
 import { lastToast, renderWithToasts, resetStores, toasts } from '../test/render';
 import { LoginScreen } from './LoginScreen';
 
@@ -57,15 +58,14 @@ describe('LoginScreen submit', () => {
   it.each([
     ['empty', ''],
     ['only spaces', '   '],
-  ])('keeps Unlock disabled for a password that is %s and sends nothing on Enter', async (_, text) => {
+  ])('keeps Unlock disabled for a password that is %s: Enter sends nothing and shows nothing', async (_, text) => {
     renderWithToasts(<LoginScreen />);
-    fireEvent.change(field(), { target: { value: text } });
+    const user = userEvent.setup();
+    if (text) await user.type(field(), text);
     expect(submitButton()).toBeDisabled();
-    await act(async () => {
-      fireEvent.submit(field().form!);
-    });
+    await user.type(field(), '{Enter}');
     expect(invokeMock).not.toHaveBeenCalled();
-    expect(lastToast()).toMatchObject({ type: 'error', title: 'Password required', message: 'Please enter your master password' });
+    expect(toasts()).toEqual([]);
   });
 
   it('sends the password with its spaces and opens the vault', async () => {
