@@ -31,8 +31,9 @@ build: native
 test-native: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j$$(nproc)
 
+# The page's tests, then ESLint and Prettier's check; both run, either fails.
 test-ui: ui
-	cd $(UI_DIR) && $(NPM) test
+	@cd $(UI_DIR) && { $(NPM) test; t=$$?; $(NPM) run lint; l=$$?; exit $$((t || l)); }
 
 test-e2e: build
 	@if [ -x scripts/e2e.sh ]; then scripts/e2e.sh $(BUILD); else echo "no end-to-end suite"; fi
