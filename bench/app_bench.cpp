@@ -1,9 +1,10 @@
-// Figures for the app spine: what an unlock costs next to one key derivation
-// (three derivations are its floor: the verifier check, the verifier upkeep
-// and the manager), and what the dispatcher adds to the cheapest command.
+// Figures for the app spine: what an unlock and a vault creation cost next to
+// one key derivation (each derives the key once, so one derivation is the
+// floor of both), and what the dispatcher adds to the cheapest command.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <filesystem>
 #include <future>
@@ -35,7 +36,7 @@ struct BenchVault {
     std::string pattern = (fs::temp_directory_path() / "velloran-bench-XXXXXX").string();
     root = ::mkdtemp(pattern.data());
     ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-    if (!unlock().ok) std::abort();
+    if (!open().ok) std::abort();
   }
   ~BenchVault() {
     pool.join();
@@ -43,7 +44,9 @@ struct BenchVault {
     fs::remove_all(root, ignored);
   }
 
-  Reply unlock() {
+  // initialize_vault: an unlock of the vault made at start, or a creation
+  // when the data home points at an empty folder.
+  Reply open() {
     std::promise<Reply> promise;
     Call call{"initialize_vault", nlohmann::json{{"masterPassword", "benchmark master password"}},
               [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
@@ -57,10 +60,18 @@ BenchVault& bench_vault() {
   return vault;
 }
 
+// Run on the same pool as the commands, so that both sides of the ratios
+// meet the same scheduling on a busy machine.
 void BM_DeriveKey(benchmark::State& state) {
+  auto& vault = bench_vault();
   for (auto _ : state) {
-    auto key = velloran::crypto::derive_key("benchmark master password");
-    benchmark::DoNotOptimize(key.bytes().data());
+    std::promise<void> done;
+    asio::post(vault.pool, [&done] {
+      auto key = velloran::crypto::derive_key("benchmark master password");
+      benchmark::DoNotOptimize(key.bytes().data());
+      done.set_value();
+    });
+    done.get_future().get();
   }
 }
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -68,11 +79,34 @@ BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 void BM_UnlockExistingVault(benchmark::State& state) {
   auto& vault = bench_vault();
   for (auto _ : state) {
-    Reply reply = vault.unlock();
+    Reply reply = vault.open();
     if (!reply.ok) state.SkipWithError(reply.json.c_str());
   }
 }
 BENCHMARK(BM_UnlockExistingVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Each round creates a new vault in a data home of its own; removing the file
+// between rounds is not timed.
+void BM_CreateVault(benchmark::State& state) {
+  auto& vault = bench_vault();
+  std::string pattern = (fs::temp_directory_path() / "velloran-bench-create-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  const std::string previous = vault.root.string();
+  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+  const fs::path file = root / "Velloran Vault" / "vault.db";
+  for (auto _ : state) {
+    Reply reply = vault.open();
+    state.PauseTiming();
+    if (!reply.ok || reply.json != "\"Vault created successfully\"") state.SkipWithError(reply.json.c_str());
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    state.ResumeTiming();
+  }
+  ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+BENCHMARK(BM_CreateVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_GreetDispatch(benchmark::State& state) {
   asio::thread_pool pool(1);
@@ -119,8 +153,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double derive = reporter.time_of("BM_DeriveKey/");
   const double unlock = reporter.time_of("BM_UnlockExistingVault/");
+  const double create = reporter.time_of("BM_CreateVault/");
+  const auto to_ms = [](double nanoseconds) { return nanoseconds / 1e6; };
   if (derive > 0 && unlock > 0) {
-    std::cout << "unlock / one key derivation: " << unlock / derive << " (floor 3.0)\n";
+    std::cout << "unlock in process / one key derivation: " << unlock / derive << " (" << to_ms(unlock)
+              << " ms / " << to_ms(derive) << " ms; goal <= 1.15)\n";
+  }
+  if (derive > 0 && create > 0) {
+    std::cout << "create vault in process / one key derivation: " << create / derive << " (" << to_ms(create)
+              << " ms / " << to_ms(derive) << " ms; goal <= 1.2)\n";
   }
   const double greet = reporter.time_of("BM_GreetDispatch");
   if (greet > 0) std::cout << "greet through the dispatcher: " << greet << " ns per call\n";
