@@ -1,5 +1,7 @@
 #include "app/args.h"
 
+#include <openssl/crypto.h>
+
 #include "records/reader_messages.h"
 
 namespace velloran::app {
@@ -8,7 +10,9 @@ namespace detail {
 
 // The same wording as the records' readers, so that an argument error and a
 // payload error describe a value alike.
-std::string describe_unexpected(const nlohmann::json& value) { return records::detail::unexpected_value(value); }
+std::string describe_unexpected(const nlohmann::json& value) {
+  return records::detail::unexpected_value(value);
+}
 
 }  // namespace detail
 
@@ -48,6 +52,20 @@ std::expected<std::string, ArgError> Args::text(std::string_view key) const {
         error(key, "invalid type: " + detail::describe_unexpected(value) + ", expected a string"));
   }
   return value.get<std::string>();
+}
+
+std::expected<std::string, ArgError> Args::take_text(std::string_view key) const {
+  if (owned_ == nullptr) return text(key);
+  auto found = find(key, false);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!(*found)->is_string()) return text(key);
+  // Found, so the body is an object holding the key.
+  auto& source = std::get<nlohmann::json>(*owned_).find(key)->get_ref<std::string&>();
+  std::string taken(std::move(source));
+  // A short text is copied out of the string's own storage, not moved: no
+  // byte of it (a password) stays behind there.
+  OPENSSL_cleanse(source.data(), source.capacity());
+  return taken;
 }
 
 std::expected<bool, ArgError> Args::boolean(std::string_view key) const {

@@ -25,8 +25,14 @@ class Args {
   Args(std::string_view command, const std::variant<nlohmann::json, RawBody>& body)
       : command_(command), body_(body) {}
   explicit Args(const Call& call) : Args(call.name, call.args) {}
+  // Over a call the reader may consume: `take_text` then moves a text out of
+  // the arguments instead of copying it.
+  explicit Args(Call& call) : command_(call.name), body_(call.args), owned_(&call.args) {}
 
   [[nodiscard]] std::expected<std::string, ArgError> text(std::string_view key) const;
+  // `text`, moving the string out when the reader may consume the call (a
+  // document's content is megabytes): the key then holds an empty text.
+  [[nodiscard]] std::expected<std::string, ArgError> take_text(std::string_view key) const;
   [[nodiscard]] std::expected<bool, ArgError> boolean(std::string_view key) const;
   // A JSON integer 0..2^64-1. `type_name` is the expectation in the reader's
   // message ("usize" for `length`, "u64" for `fileSize`).
@@ -44,6 +50,7 @@ class Args {
 
   std::string_view command_;
   const std::variant<nlohmann::json, RawBody>& body_;
+  std::variant<nlohmann::json, RawBody>* owned_ = nullptr;
 };
 
 namespace detail {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -37,5 +39,26 @@ struct Call {
   std::variant<nlohmann::json, RawBody> args;
   Responder respond;
 };
+
+// The deepest nesting of arrays and objects a request may have: the records'
+// readers' limit, so that nothing a caller sends can drive a recursive walk
+// of the value (copy, writer, reader) into the end of the stack. The request
+// is the whole line of vault-ipc, the arguments of a page message, the
+// arguments of a call.
+inline constexpr int kMaxRequestDepth = 128;
+
+// The refusal of a request nested deeper than that, in every transport.
+inline constexpr std::string_view kNestedTooDeepText = "Malformed request: nested deeper than 128 levels";
+
+// Why a request text was refused.
+enum class RequestTextError { NotJson, NestedTooDeep };
+
+// Parses one request text with the records' reader. Reading stops at the
+// first container past kMaxRequestDepth, before anything deeper is built.
+[[nodiscard]] std::expected<nlohmann::json, RequestTextError> parse_request_json(std::string_view text);
+
+// Whether the value nests deeper than `max_depth` levels. Walks without
+// recursion, so any depth is safe to ask about.
+[[nodiscard]] bool nested_deeper_than(const nlohmann::json& value, int max_depth);
 
 }  // namespace velloran::app

@@ -98,6 +98,12 @@ std::string command_not_found_text(std::string_view name) {
 bool dispatch_command(AppContext& context, Call& call) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return false;
+  // A transport may hand over a value it built itself, of any depth.
+  if (const auto* args = std::get_if<nlohmann::json>(&call.args);
+      args != nullptr && nested_deeper_than(*args, kMaxRequestDepth)) {
+    call.respond(Reply::failure(std::string(kNestedTooDeepText)));
+    return true;
+  }
   if (command->immediate != nullptr) {
     Reply reply;
     try {

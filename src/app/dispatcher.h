@@ -19,8 +19,9 @@ struct AppContext {
 // Matches the name against the 18 commands. Immediate commands are answered
 // inside this call; task commands are moved into a detached task on the pool.
 // Returns false, leaving the call unanswered, for any other name: the
-// transport then answers "Command {cmd} not found". Nothing a command throws
-// escapes: it becomes the call's failure.
+// transport then answers "Command {cmd} not found". Arguments nested deeper
+// than kMaxRequestDepth are refused here, before any command reads them. Nothing
+// a command throws escapes: it becomes the call's failure.
 [[nodiscard]] bool dispatch_command(AppContext& context, Call& call);
 
 // The transport's text for an unhandled name.

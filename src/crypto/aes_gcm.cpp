@@ -4,6 +4,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace velloran::crypto::detail {
 
@@ -23,7 +26,61 @@ struct CipherContext {
 namespace {
 // EVP lengths are int; larger pieces go through in parts.
 constexpr std::size_t kPart = std::size_t{1} << 30;
+
+// How deep below its caller the cipher library's frames reach, with room.
+constexpr std::size_t kScrubbedStack = 32 * 1024;
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void zero_vector_registers_avx512() {
+  _mm256_zeroall();
+  asm volatile(
+      "vpxord %%zmm16, %%zmm16, %%zmm16\n vpxord %%zmm17, %%zmm17, %%zmm17\n"
+      "vpxord %%zmm18, %%zmm18, %%zmm18\n vpxord %%zmm19, %%zmm19, %%zmm19\n"
+      "vpxord %%zmm20, %%zmm20, %%zmm20\n vpxord %%zmm21, %%zmm21, %%zmm21\n"
+      "vpxord %%zmm22, %%zmm22, %%zmm22\n vpxord %%zmm23, %%zmm23, %%zmm23\n"
+      "vpxord %%zmm24, %%zmm24, %%zmm24\n vpxord %%zmm25, %%zmm25, %%zmm25\n"
+      "vpxord %%zmm26, %%zmm26, %%zmm26\n vpxord %%zmm27, %%zmm27, %%zmm27\n"
+      "vpxord %%zmm28, %%zmm28, %%zmm28\n vpxord %%zmm29, %%zmm29, %%zmm29\n"
+      "vpxord %%zmm30, %%zmm30, %%zmm30\n vpxord %%zmm31, %%zmm31, %%zmm31\n" ::
+          : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26",
+            "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+}
+
+__attribute__((target("avx"))) void zero_vector_registers_avx() { _mm256_zeroall(); }
+
+void zero_vector_registers_sse() {
+  asm volatile(
+      "pxor %%xmm0, %%xmm0\n pxor %%xmm1, %%xmm1\n pxor %%xmm2, %%xmm2\n pxor %%xmm3, %%xmm3\n"
+      "pxor %%xmm4, %%xmm4\n pxor %%xmm5, %%xmm5\n pxor %%xmm6, %%xmm6\n pxor %%xmm7, %%xmm7\n"
+      "pxor %%xmm8, %%xmm8\n pxor %%xmm9, %%xmm9\n pxor %%xmm10, %%xmm10\n pxor %%xmm11, %%xmm11\n"
+      "pxor %%xmm12, %%xmm12\n pxor %%xmm13, %%xmm13\n pxor %%xmm14, %%xmm14\n pxor %%xmm15, %%xmm15\n" ::
+          : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+            "xmm12", "xmm13", "xmm14", "xmm15");
+}
+#endif
+
+void zero_vector_registers() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) {
+    zero_vector_registers_avx512();
+  } else if (__builtin_cpu_supports("avx")) {
+    zero_vector_registers_avx();
+  } else {
+    zero_vector_registers_sse();
+  }
+#endif
+}
 }  // namespace
+
+// The AES code keeps round keys in vector registers and spills pieces of
+// them to its stack frames; neither is wiped by the library. Left there they
+// outlive the key (a core dump shows them), one more copy per thread that
+// ever ran a message.
+[[gnu::noinline]] void scrub_cipher_traces() {
+  unsigned char below[kScrubbedStack];
+  OPENSSL_cleanse(below, sizeof below);
+  zero_vector_registers();
+}
 
 std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key) {
   EVP_CIPHER* aes_gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
@@ -33,6 +90,7 @@ std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::ui
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   const bool keyed = ctx != nullptr && EVP_CipherInit_ex(ctx, aes_gcm, nullptr, key.data(), nullptr, 1) == 1;
   EVP_CIPHER_free(aes_gcm);  // the context holds its own reference
+  scrub_cipher_traces();
   if (!keyed) {
     EVP_CIPHER_CTX_free(ctx);
     return nullptr;
@@ -40,8 +98,12 @@ std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::ui
   return std::make_shared<const CipherContext>(ctx);
 }
 
-// Frees the copy, wiping the key schedule it held.
-void GcmStream::Free::operator()(evp_cipher_ctx_st* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+// Frees the copy, wiping the key schedule it held, and whatever the message
+// left of the key on this thread.
+void GcmStream::Free::operator()(evp_cipher_ctx_st* ctx) const {
+  EVP_CIPHER_CTX_free(ctx);
+  scrub_cipher_traces();
+}
 
 std::optional<GcmStream> GcmStream::start(const CipherContext& cipher,
                                           std::span<const std::uint8_t, kNonceLength> nonce, bool encrypt) {

@@ -24,6 +24,10 @@ inline constexpr std::uint64_t kMaxMessageLength = (std::uint64_t{1} << 36) - 32
 // threads at once.
 struct CipherContext;
 
+// Wipes what key handling leaves behind on the calling thread: the stack
+// below the caller and the vector registers.
+void scrub_cipher_traces();
+
 // Null only if the library cannot allocate.
 [[nodiscard]] std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key);
 
@@ -59,7 +63,8 @@ class GcmStream {
                             std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
                             std::uint8_t* ciphertext, std::span<std::uint8_t, kTagLength> tag);
 
-// Decrypts into `plaintext` (same length as the ciphertext) and checks the tag
+// Decrypts into `plaintext` (same length as the ciphertext, and may be the
+// ciphertext itself: it is decrypted in place) and checks the tag
 // in constant time. On a mismatch the output is wiped before returning false,
 // so no unauthenticated byte stays behind.
 [[nodiscard]] bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,

@@ -258,22 +258,42 @@ void detail::base64_encode_to(std::span<const std::uint8_t> bytes, char* out) {
   }
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text) {
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+namespace {
+std::size_t trailing_padding(std::string_view text) {
   std::size_t padding = 0;
-  while (padding < text.size() && in[text.size() - 1 - padding] == '=') {
+  while (padding < text.size() && text[text.size() - 1 - padding] == '=') {
     ++padding;
   }
+  return padding;
+}
+}  // namespace
+
+std::size_t detail::base64_decoded_length(std::string_view text) {
+  const std::size_t symbols = text.size() - trailing_padding(text);
+  const std::size_t rest = symbols % 4;
+  return symbols / 4 * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> bytes(detail::base64_decoded_length(text));
+  if (auto decoded = detail::base64_decode_to(text, bytes.data()); !decoded) {
+    return std::unexpected(std::move(decoded.error()));
+  }
+  return bytes;
+}
+
+std::expected<void, std::string> detail::base64_decode_to(std::string_view text, std::uint8_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t padding = trailing_padding(text);
   const std::size_t symbols = text.size() - padding;
   const std::size_t groups = symbols / 4;
   const std::size_t rest = symbols % 4;
+  const std::size_t out_size = base64_decoded_length(text);
 
-  std::vector<std::uint8_t> bytes(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));
-  std::uint8_t* out = bytes.data();
   std::size_t g = 0;
 #ifdef VELLORAN_BASE64_X86_SIMD
   if (has_ssse3()) {
-    g = decode_ssse3(in, groups * 4, out, bytes.size()) / 4;
+    g = decode_ssse3(in, groups * 4, out, out_size) / 4;
     in += g * 4;
     out += g * 3;
   }
@@ -318,7 +338,7 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
     out[0] = static_cast<std::uint8_t>(x >> 10);
     out[1] = static_cast<std::uint8_t>(x >> 2);
   }
-  return bytes;
+  return {};
 }
 
 }  // namespace velloran::crypto

@@ -34,6 +34,12 @@ namespace detail {
 // Encodings of pieces whose lengths are multiples of 3 join into the encoding
 // of the whole.
 void base64_encode_to(std::span<const std::uint8_t> bytes, char* out);
+// How many bytes the text decodes to, should it be valid: what
+// base64_decode_to writes.
+[[nodiscard]] std::size_t base64_decoded_length(std::string_view text);
+// base64_decode into `out`, with the same checks and texts; on an error the
+// bytes written so far are left in `out`.
+[[nodiscard]] std::expected<void, std::string> base64_decode_to(std::string_view text, std::uint8_t* out);
 }  // namespace detail
 
 }  // namespace velloran::crypto

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,31 +74,36 @@ std::expected<std::string, CryptoError> CryptoManager::decrypt(const records::En
   if (!nonce) {
     return std::unexpected(CryptoError::decryption(std::move(nonce.error())));
   }
-  auto sealed = base64_decode(envelope.data);
-  if (!sealed) {
-    return std::unexpected(CryptoError::decryption(std::move(sealed.error())));
+  // The sealed bytes are decoded into the buffer that becomes the plaintext
+  // and decrypted there in place: a large document is held once, not as
+  // sealed bytes beside its plaintext.
+  const std::size_t sealed_size = detail::base64_decoded_length(envelope.data);
+  std::string buffer(sealed_size, '\0');
+  auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
+  if (auto decoded = detail::base64_decode_to(envelope.data, bytes); !decoded) {
+    return std::unexpected(CryptoError::decryption(std::move(decoded.error())));
   }
   if (nonce->size() != detail::kNonceLength) {
     return std::unexpected(CryptoError::decryption(kInvalidNonceLengthText));
   }
-  if (sealed->size() < detail::kTagLength) {
+  if (sealed_size < detail::kTagLength) {
     return std::unexpected(CryptoError::decryption(kCipherFailureText));
   }
-  const std::size_t n = sealed->size() - detail::kTagLength;
-  const std::span<const std::uint8_t> bytes(*sealed);
-  // Decrypted straight into the result; gcm_open wipes it again unless the
-  // tag matched, so nothing unauthenticated ever leaves this function.
-  std::string plaintext(n, '\0');
+  const std::size_t n = sealed_size - detail::kTagLength;
+  std::array<std::uint8_t, detail::kTagLength> tag;
+  std::copy_n(bytes + n, detail::kTagLength, tag.begin());
+  // gcm_open wipes the buffer again unless the tag matched, so nothing
+  // unauthenticated ever leaves this function.
   if (!detail::gcm_open(*cipher_, std::span<const std::uint8_t, detail::kNonceLength>(*nonce), {},
-                        bytes.first(n), bytes.subspan(n).first<detail::kTagLength>(),
-                        reinterpret_cast<std::uint8_t*>(plaintext.data()))) {
+                        std::span<const std::uint8_t>(bytes, n), tag, bytes)) {
     return std::unexpected(CryptoError::decryption(kCipherFailureText));
   }
-  if (auto text = check_utf8({reinterpret_cast<const std::uint8_t*>(plaintext.data()), n}); !text) {
-    OPENSSL_cleanse(plaintext.data(), n);
+  buffer.resize(n);
+  if (auto text = check_utf8({bytes, n}); !text) {
+    OPENSSL_cleanse(buffer.data(), n);
     return std::unexpected(CryptoError::decryption(std::move(text.error())));
   }
-  return plaintext;
+  return buffer;
 }
 
 }  // namespace velloran::crypto

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "crypto/aes_gcm.h"
+
 #ifndef VELLORAN_APP_SALT
 #error "VELLORAN_APP_SALT must be defined by the build"
 #endif
@@ -33,6 +35,7 @@ DerivedKey::~DerivedKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 DerivedKey derive_key(std::string_view password) {
   DerivedKey key;
   detail::pbkdf2_hmac_sha256(password, application_salt(), kPbkdf2Iterations, key.bytes());
+  detail::scrub_cipher_traces();
   return key;
 }
 

@@ -54,6 +54,13 @@ class Database {
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> create_item(std::string_view title,
                                                                              records::ItemType type,
                                                                              const Payload& payload) const;
+  // create_item, answering the new item's JSON text (records' item writer)
+  // instead of the item: the envelope is written once, into that text, and
+  // the row's encrypted_data column is bound from inside it. Takes the
+  // payload so that its text is freed before the envelope is written.
+  [[nodiscard]] std::expected<std::string, DatabaseError> create_item_json(std::string_view title,
+                                                                           records::ItemType type,
+                                                                           Payload payload) const;
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> get_item(std::string_view id) const;
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> get_all_items() const;
   // `query` is matched unescaped inside "%...%" against the title and the

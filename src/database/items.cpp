@@ -57,35 +57,32 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
 
 }  // namespace
 
-std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
-                                                                       records::ItemType type,
-                                                                       const Payload& payload) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+namespace {
 
-  auto envelope = crypto->encrypt(payload_json(payload));
-  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
-
+records::VaultItem new_item(std::string_view title, records::ItemType type, records::EncryptedData envelope) {
   records::VaultItem item{
       .id = crypto::new_uuid_v4(),
       .title = std::string(title),
       .item_type = type,
-      .encrypted_data = std::move(*envelope),
+      .encrypted_data = std::move(envelope),
       .created_at = records::now_utc(),
       .updated_at = {},
       .tags = {},
   };
   item.updated_at = item.created_at;
+  return item;
+}
 
+// Inserts the new item's row, its envelope column being `envelope_text`.
+std::expected<void, DatabaseError> insert_new_item(ConnectionPool& pool, const records::VaultItem& item,
+                                                   std::string_view envelope_text) {
   std::string item_type_text;
-  records::write_item_type_json(item_type_text, type);
-  std::string envelope_text;
-  envelope_text.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
-  records::write_encrypted_data_json(envelope_text, item.encrypted_data);
+  records::write_item_type_json(item_type_text, item.item_type);
   const std::string time_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
   std::string tags_text;
   records::write_tags_json(tags_text, item.tags);
 
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kInsertItem);
+  auto query = detail::prepare_pooled(pool, detail::sql::kInsertItem);
   if (!query) return query_error(std::move(query.error()));
   const std::string_view columns[] = {item.id,   item.title, item_type_text, envelope_text,
                                       time_text, time_text,  tags_text};
@@ -94,7 +91,57 @@ std::expected<records::VaultItem, DatabaseError> Database::create_item(std::stri
       return query_error(std::move(bound.error()));
   }
   if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
+  return {};
+}
+
+}  // namespace
+
+std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
+                                                                       records::ItemType type,
+                                                                       const Payload& payload) const {
+  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+
+  auto envelope = crypto->encrypt(payload_json(payload));
+  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+
+  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  std::string envelope_text;
+  envelope_text.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
+  records::write_encrypted_data_json(envelope_text, item.encrypted_data);
+  if (auto inserted = insert_new_item(*pool_, item, envelope_text); !inserted) {
+    return std::unexpected(std::move(inserted.error()));
+  }
   return item;
+}
+
+std::expected<std::string, DatabaseError> Database::create_item_json(std::string_view title,
+                                                                     records::ItemType type,
+                                                                     Payload payload) const {
+  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+
+  // Each large piece is let go as soon as the next one is made, so a document
+  // is held at most twice at a time: the payload before it is sealed, the
+  // payload text while it is, the envelope until the item's text holds it.
+  std::string plaintext = payload_json(payload);
+  payload = records::NoteData{};
+  auto envelope = crypto->encrypt(plaintext);
+  std::string().swap(plaintext);
+  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+
+  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  std::string json;
+  json.reserve(256 + item.id.size() + 6 * item.title.size() + item.encrypted_data.data.size() +
+               item.encrypted_data.nonce.size());
+  records::TextSpan envelope_span;
+  records::write_vault_item_json_marking_envelope(json, item, envelope_span);
+  std::string().swap(item.encrypted_data.data);
+  // The row stores the very envelope text the item's JSON carries.
+  const std::string_view envelope_text =
+      std::string_view(json).substr(envelope_span.offset, envelope_span.length);
+  if (auto inserted = insert_new_item(*pool_, item, envelope_text); !inserted) {
+    return std::unexpected(std::move(inserted.error()));
+  }
+  return json;
 }
 
 std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_view id) const {

@@ -332,7 +332,7 @@ bool JsonParser::parse_literal(std::string_view word) {
 bool JsonParser::enter_container() {
   ++pos_;
   if (--remaining_depth_ < 0) {
-    return fail("recursion limit exceeded");
+    return fail(kDepthLimitText);
   }
   return true;
 }

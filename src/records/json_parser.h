@@ -31,8 +31,10 @@ struct JsonNumber {
   double f = 0.0;
 };
 
-// The deepest nesting of arrays and objects that is read.
+// The deepest nesting of arrays and objects that is read, and the start of
+// the error past it.
 inline constexpr int kMaxDepth = 128;
+inline constexpr std::string_view kDepthLimitText = "recursion limit exceeded";
 
 class JsonParser {
  public:

@@ -120,6 +120,11 @@ void write_tags_json(std::string& out, std::span<const std::string> tags) {
 }
 
 void write_vault_item_json(std::string& out, const VaultItem& item) {
+  TextSpan envelope;
+  write_vault_item_json_marking_envelope(out, item, envelope);
+}
+
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope) {
   out.append("{\"id\":");
   write_json_string(out, item.id);
   out.append(",\"title\":");
@@ -127,7 +132,9 @@ void write_vault_item_json(std::string& out, const VaultItem& item) {
   out.append(",\"item_type\":");
   write_item_type_json(out, item.item_type);
   out.append(",\"encrypted_data\":");
+  envelope.offset = out.size();
   write_encrypted_data_json(out, item.encrypted_data);
+  envelope.length = out.size() - envelope.offset;
   out.append(",\"created_at\":");
   detail::append_timestamp_string(out, item.created_at);
   out.append(",\"updated_at\":");

@@ -11,6 +11,14 @@
 namespace velloran::records {
 
 void write_vault_item_json(std::string& out, const VaultItem& item);
+// Where a piece of a written text lies in it.
+struct TextSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+// The same text, also telling where the value of its encrypted_data member
+// lies in `out`: the envelope exactly as write_encrypted_data_json writes it.
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope);
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items);
 void write_encrypted_data_json(std::string& out, const EncryptedData& data);
 void write_item_type_json(std::string& out, ItemType type);

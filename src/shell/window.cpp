@@ -45,13 +45,18 @@ std::string string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-nlohmann::json json_property(JSCValue* object, const char* name) {
-  nlohmann::json parsed = nlohmann::json::object();
+// The arguments of a page message; a text that is no JSON gives a discarded
+// value, as the reader marks it. Nesting is limited as in every transport.
+std::expected<nlohmann::json, app::RequestTextError> json_property(JSCValue* object, const char* name) {
+  std::expected<nlohmann::json, app::RequestTextError> parsed = nlohmann::json::object();
   JSCValue* value = jsc_value_object_get_property(object, name);
   if (value && !jsc_value_is_undefined(value)) {
     char* text = jsc_value_to_json(value, 0);
     if (text) {
-      parsed = nlohmann::json::parse(text, nullptr, false);
+      parsed = app::parse_request_json(text);
+      if (!parsed && parsed.error() == app::RequestTextError::NotJson) {
+        parsed = nlohmann::json(nlohmann::json::value_t::discarded);
+      }
       g_free(text);
     }
   }
@@ -240,7 +245,12 @@ gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
   // still answer (a second answer is dropped).
   const app::Responder fallback = respond;
   try {
-    self->sink_(std::move(name), json_property(message, "args"), std::move(respond));
+    auto args = json_property(message, "args");
+    if (!args) {
+      respond(app::Reply::failure(std::string(app::kNestedTooDeepText)));
+      return TRUE;
+    }
+    self->sink_(std::move(name), std::move(*args), std::move(respond));
   } catch (const std::exception& e) {
     fallback(app::Reply::failure(e.what()));
   } catch (...) {

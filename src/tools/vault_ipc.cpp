@@ -3,14 +3,22 @@
 // JSON line per reply on standard output, {"ok": value} or {"err": "text"}.
 // With --ordered each reply is awaited before the next line is read;
 // otherwise replies come in the order in which their tasks end.
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <asio/thread_pool.hpp>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
@@ -62,6 +70,82 @@ class Pending {
   std::size_t count_ = 0;
 };
 
+// Reads standard input in large blocks (a document travels inside one line
+// of megabytes) and hands out one line at a time, straight from its buffer.
+// A request may carry a password: every byte is wiped once its line has been
+// handled, and no buffer is let go or moved before it is wiped.
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader() { release(); }
+
+  // The next line without its line feed, valid until the next call, which
+  // wipes it. Empty at the end of input.
+  std::optional<std::string_view> next() {
+    drop_handed_line();
+    std::size_t searched = 0;
+    for (;;) {
+      const std::size_t newline = std::string_view(data_.get(), size_).find('\n', searched);
+      if (newline != std::string_view::npos) {
+        handed_ = newline + 1;
+        return std::string_view(data_.get(), newline);
+      }
+      searched = size_;
+      if (end_of_input_) {
+        if (size_ == 0) return std::nullopt;
+        handed_ = size_;
+        return std::string_view(data_.get(), size_);
+      }
+      fill();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
+
+  void drop_handed_line() {
+    const std::size_t rest = size_ - handed_;
+    std::memmove(data_.get(), data_.get() + handed_, rest);
+    OPENSSL_cleanse(data_.get() + rest, handed_);
+    size_ = rest;
+    handed_ = 0;
+    // A long line's buffer is not kept while its request runs.
+    if (capacity_ > 4 * kBlock && size_ < kBlock) resize_to(kBlock);
+  }
+
+  void fill() {
+    if (capacity_ - size_ < kBlock) resize_to(std::max(2 * capacity_, size_ + kBlock));
+    const ssize_t got = ::read(STDIN_FILENO, data_.get() + size_, capacity_ - size_);
+    if (got > 0) {
+      size_ += static_cast<std::size_t>(got);
+    } else if (got == 0 || errno != EINTR) {
+      end_of_input_ = true;
+    }
+  }
+
+  void resize_to(std::size_t capacity) {
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(data.get(), data_.get(), size_);
+    release();
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  void release() {
+    if (data_) OPENSSL_cleanse(data_.get(), capacity_);
+    data_.reset();
+    capacity_ = 0;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t handed_ = 0;
+  bool end_of_input_ = false;
+};
+
 std::string request_error(const std::string& detail) { return "Malformed request: " + detail; }
 
 }  // namespace
@@ -77,29 +161,37 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::ios::sync_with_stdio(false);
+
   asio::thread_pool pool(4);
   velloran::app::AppState state;
   velloran::app::AppContext context{pool, state};
   Output output;
   Pending pending;
 
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  LineReader input;
+  while (const auto line = input.next()) {
+    if (line->find_first_not_of(" \t\r") == std::string_view::npos) continue;
 
-    nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
-    if (request.is_discarded()) {
-      output.print(Reply::failure(request_error("not a JSON text")));
+    auto parsed = velloran::app::parse_request_json(*line);
+    if (!parsed) {
+      output.print(Reply::failure(parsed.error() == velloran::app::RequestTextError::NestedTooDeep
+                                      ? std::string(velloran::app::kNestedTooDeepText)
+                                      : request_error("not a JSON text")));
       continue;
     }
-    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    nlohmann::json& request = *parsed;
+    const auto cmd = request.is_object() ? request.find("cmd") : request.end();
+    if (cmd == request.end() || !cmd->is_string()) {
       output.print(Reply::failure(request_error("expected {\"cmd\": \"name\", \"args\": {...}}")));
       continue;
     }
 
+    // The arguments move into the call: a document's text is never copied here.
     Call call;
-    call.name = request["cmd"].get<std::string>();
-    call.args = request.contains("args") ? request["args"] : nlohmann::json::object();
+    call.name = std::move(cmd->get_ref<std::string&>());
+    const auto args = request.find("args");
+    call.args = args != request.end() ? std::move(*args) : nlohmann::json::object();
     call.respond = [&output, &pending](Reply reply) {
       output.print(reply);
       pending.done();

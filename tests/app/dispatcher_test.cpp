@@ -62,6 +62,71 @@ TEST(Dispatcher, AnswersImmediateCommandsInsideTheCall) {
   pool.join();
 }
 
+// `levels` nested arrays: "[[...]]".
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(RequestJson, ReadsUpToTheDepthLimitAndStopsPastIt) {
+  struct Case {
+    std::string text;
+    std::optional<RequestTextError> error;
+  };
+  const std::vector<Case> cases = {
+      {nested_arrays(128), std::nullopt},
+      {nested_arrays(129), RequestTextError::NestedTooDeep},
+      {R"({"a":)" + nested_arrays(127) + "}", std::nullopt},
+      {R"({"a":)" + nested_arrays(128) + "}", RequestTextError::NestedTooDeep},
+      // Brackets inside a string nest nothing.
+      {R"({"a":")" + nested_arrays(500) + R"("})", std::nullopt},
+      // Far past any stack: refused, not a crash.
+      {nested_arrays(1'000'000), RequestTextError::NestedTooDeep},
+      {std::string(1'000'000, '['), RequestTextError::NestedTooDeep},
+      {std::string(100, '[') + "x", RequestTextError::NotJson},
+      {"", RequestTextError::NotJson},
+      {R"({"cmd":"greet","args":{"name":"x"}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_request_json(c.text);
+    const std::string shown = c.text.substr(0, 40);
+    if (c.error) {
+      ASSERT_FALSE(parsed.has_value()) << shown;
+      EXPECT_EQ(parsed.error(), *c.error) << shown;
+    } else {
+      ASSERT_TRUE(parsed.has_value()) << shown;
+      EXPECT_EQ(*parsed, nlohmann::json::parse(c.text)) << shown;
+    }
+  }
+}
+
+TEST(Dispatcher, RefusesArgumentsNestedDeeperThanTheRecordsReaders) {
+  // The arguments object is the first level; `extra` adds the rest.
+  const auto args_of_depth = [](std::size_t levels) {
+    nlohmann::json args = {{"name", "Ada"}, {"title", "t"}, {"content", "c"}, {"isMarkdown", false}};
+    args["extra"] = nlohmann::json::parse(nested_arrays(levels - 1));
+    return args;
+  };
+  struct Case {
+    std::string command;
+    std::size_t levels;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"greet", 128, false},
+      {"greet", 129, true},
+      {"create_note", 129, true},
+      {"get_all_items", 5000, true},
+  };
+  Harness harness;
+  for (const auto& c : cases) {
+    const Reply reply = harness.call(c.command, args_of_depth(c.levels));
+    if (c.refused) {
+      EXPECT_TRUE(is_failure(reply, "Malformed request: nested deeper than 128 levels"))
+          << c.command << " " << c.levels;
+    } else {
+      EXPECT_TRUE(is_success(reply, "Hello, Ada! You've been greeted from C++!"));
+    }
+  }
+}
+
 TEST(Greet, GreetsByNameIncludingTheEmptyName) {
   Harness app;
   EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", "Ada"}}),

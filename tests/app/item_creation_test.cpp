@@ -126,6 +126,37 @@ TEST(ItemCreation, RepliesAreCompactRecordsInFieldOrder) {
             R"({"username":"ana","password":"p\"w","website":null,"notes":"a/b"})");
 }
 
+// A document's reply carries its envelope exactly as the row stores it, and
+// reading the item back gives the very same text.
+TEST(ItemCreation, DocumentRepliesAreTheStoredTextsByteForByte) {
+  CommandHarness harness;
+  harness.open_vault();
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                              std::size_t{4097}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(n);
+    std::string file_data(n, 'A');
+    for (std::size_t i = 0; i < n; ++i) file_data[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef+/"[i * 31 % 34];
+    const Reply created = harness.call("create_document", {{"title", "T \"é\" \u0001"},
+                                                           {"filename", "f.bin"},
+                                                           {"fileData", file_data},
+                                                           {"fileSize", n},
+                                                           {"mimeType", "application/octet-stream"},
+                                                           {"notes", nullptr}});
+    const json item = value_of(created);
+    ASSERT_TRUE(item.is_object()) << created.json.substr(0, 200);
+    const std::string id = item["id"];
+    EXPECT_EQ(harness.call("get_item", {{"id", id}}).json, created.json);
+    const std::string stored =
+        query_text(harness.vault_path(), "SELECT encrypted_data FROM vault_items WHERE id = '" + id + "'");
+    const std::string member = "\"encrypted_data\":" + stored + ",\"created_at\":";
+    EXPECT_NE(created.json.find(member), std::string::npos);
+    EXPECT_EQ(stored, item["encrypted_data"].dump());
+    EXPECT_EQ(harness.call("decrypt_document_data", {{"id", id}}).json,
+              R"({"filename":"f.bin","file_data":")" + file_data + R"(","file_size":)" + std::to_string(n) +
+                  R"(,"mime_type":"application/octet-stream","notes":null})");
+  }
+}
+
 TEST(ItemCreation, SameTitleMakesSeparateItems) {
   CommandHarness harness;
   harness.open_vault();

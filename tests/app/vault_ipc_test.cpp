@@ -85,5 +85,29 @@ TEST(VaultIpc, WithoutOrderingRepliesAsTasksEndAndWaitsForAllAtEnd) {
   EXPECT_EQ(run.replies[1], nlohmann::json({{"ok", "Vault created successfully"}}));
 }
 
+TEST(VaultIpc, RefusesRequestsNestedDeeperThanTheLimitAndGoesOn) {
+  testing::TempDataHome home;
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // The request line is the first of the 128 levels, its arguments the second.
+  const ToolRun run =
+      run_vault_ipc(home,
+                    {
+                        R"({"cmd": "greet", "args": {"name": "deep", "x": )" + nested(126) + "}}",
+                        R"({"cmd": "greet", "args": {"name": "deep", "x": )" + nested(127) + "}}",
+                        R"({"cmd": "greet", "args": {"name": "deep", "x": )" + nested(1'000'000) + "}}",
+                        nested(2'000'000),
+                        R"({"cmd": "greet", "args": {"name": "after"}})",
+                    },
+                    true);
+  EXPECT_EQ(run.exit_status, 0);
+  const nlohmann::json refused = {{"err", "Malformed request: nested deeper than 128 levels"}};
+  ASSERT_EQ(run.replies.size(), 5u);
+  EXPECT_EQ(run.replies[0], nlohmann::json({{"ok", "Hello, deep! You've been greeted from C++!"}}));
+  EXPECT_EQ(run.replies[1], refused);
+  EXPECT_EQ(run.replies[2], refused);
+  EXPECT_EQ(run.replies[3], refused);
+  EXPECT_EQ(run.replies[4], nlohmann::json({{"ok", "Hello, after! You've been greeted from C++!"}}));
+}
+
 }  // namespace
 }  // namespace velloran::app

@@ -94,7 +94,16 @@ TEST(AesGcm, OpenRefusesForgeriesAndWipesItsOutput) {
     std::vector<std::uint8_t> out(c.size(), 0xEE);
     EXPECT_FALSE(detail::gcm_open(*cipher, nonce, a, c, t, out.data())) << f.what;
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0; })) << f.what;
+    // Opened in place, the buffer that held the ciphertext keeps no
+    // decrypted byte either.
+    auto in_place = c;
+    EXPECT_FALSE(detail::gcm_open(*cipher, nonce, a, in_place, t, in_place.data())) << f.what;
+    EXPECT_TRUE(std::all_of(in_place.begin(), in_place.end(), [](std::uint8_t b) { return b == 0; }))
+        << f.what;
   }
+  auto in_place = ciphertext;
+  ASSERT_TRUE(detail::gcm_open(*cipher, nonce, aad, in_place, tag, in_place.data()));
+  EXPECT_EQ(in_place, from_hex(v.plaintext));
 }
 
 // The keyed context is only copied, so it serves call after call unchanged.

@@ -102,6 +102,30 @@ TEST_F(CryptoManagerTest, AnyChangedBitOfDataOrNonceIsRefused) {
   }
 }
 
+// Documents are decoded and opened in one buffer: every size class of the
+// Base64 tail and of the decoder's blocks, whole or damaged anywhere.
+TEST_F(CryptoManagerTest, LargeTextsOpenWholeAndDamagedOnesGiveNoText) {
+  for (const std::size_t n :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{47}, std::size_t{48}, std::size_t{49},
+        std::size_t{1} << 20, (std::size_t{3} << 20) + 1}) {
+    std::string plaintext(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) plaintext[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    const EncryptedData envelope = seal(plaintext);
+    const auto opened = manager().decrypt(envelope);
+    ASSERT_TRUE(opened.has_value()) << n;
+    EXPECT_EQ(*opened, plaintext) << n;
+    EXPECT_EQ(opened->size(), n);
+
+    auto sealed = base64_decode(envelope.data).value();
+    for (const std::size_t at : {std::size_t{0}, n / 2, n, sealed.size() - 1}) {
+      auto damaged = sealed;
+      damaged[at] ^= 0x10;
+      EXPECT_EQ(decrypt_error(manager(), {base64_encode(damaged), envelope.nonce}), kCipherFailure)
+          << n << " at " << at;
+    }
+  }
+}
+
 TEST_F(CryptoManagerTest, AnotherKeyReadsLikeDamagedData) {
   EXPECT_EQ(decrypt_error(other(), seal("secret")), kCipherFailure);
   EXPECT_EQ(decrypt_error(manager(), other().encrypt(std::string_view("secret")).value()), kCipherFailure);

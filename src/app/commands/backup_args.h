@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/crypto.h>
+
 #include <expected>
 #include <string>
 #include <utility>
@@ -8,16 +10,19 @@
 
 namespace velloran::app::commands {
 
-// The arguments of both backup commands, read in this order.
+// The arguments of both backup commands, read in this order. The password is
+// the only copy (moved out of the call's arguments) and is wiped when it goes.
 struct BackupArgs {
   std::string file_path;
   std::string backup_password;
+
+  ~BackupArgs() { OPENSSL_cleanse(backup_password.data(), backup_password.size()); }
 };
 
 inline std::expected<BackupArgs, ArgError> decode_backup_args(const Args& args) {
   auto file_path = args.text("filePath");
   if (!file_path) return std::unexpected(std::move(file_path.error()));
-  auto backup_password = args.text("backupPassword");
+  auto backup_password = args.take_text("backupPassword");
   if (!backup_password) return std::unexpected(std::move(backup_password.error()));
   return BackupArgs{std::move(*file_path), std::move(*backup_password)};
 }

@@ -9,7 +9,8 @@ namespace velloran::app::commands {
 namespace {
 
 // The decoded arguments of one creation: the title and the payload record,
-// built straight from the arguments so a large document is never copied.
+// whose texts are moved out of the arguments, so a large document is never
+// copied.
 struct NewItem {
   std::string title;
   database::Payload payload;
@@ -18,7 +19,7 @@ struct NewItem {
 std::expected<NewItem, ArgError> decode_note(const Args& args) {
   auto title = args.text("title");
   if (!title) return std::unexpected(std::move(title.error()));
-  auto content = args.text("content");
+  auto content = args.take_text("content");
   if (!content) return std::unexpected(std::move(content.error()));
   auto is_markdown = args.boolean("isMarkdown");
   if (!is_markdown) return std::unexpected(std::move(is_markdown.error()));
@@ -45,7 +46,7 @@ std::expected<NewItem, ArgError> decode_document(const Args& args) {
   if (!title) return std::unexpected(std::move(title.error()));
   auto filename = args.text("filename");
   if (!filename) return std::unexpected(std::move(filename.error()));
-  auto file_data = args.text("fileData");
+  auto file_data = args.take_text("fileData");
   if (!file_data) return std::unexpected(std::move(file_data.error()));
   auto file_size = args.unsigned_integer("fileSize", "u64");
   if (!file_size) return std::unexpected(std::move(file_size.error()));
@@ -59,8 +60,10 @@ std::expected<NewItem, ArgError> decode_document(const Args& args) {
 }
 
 auto creation_work(records::ItemType type) {
-  return [type](const database::Database& db, NewItem& item) {
-    return with_error_text(db.create_item(item.title, type, item.payload));
+  return [type](const database::Database& db, NewItem& item) -> WorkResult<JsonText> {
+    auto json = db.create_item_json(item.title, type, std::move(item.payload));
+    if (!json) return std::unexpected(json.error().display());
+    return JsonText{std::move(*json)};
   };
 }
 

@@ -33,6 +33,11 @@ using WorkResult = std::expected<T, std::string>;
 // The value of a command that answers JSON null.
 struct NullReply {};
 
+// A value already written as its reply JSON, handed on as it is.
+struct JsonText {
+  std::string text;
+};
+
 // The reply JSON of each value kind, in the forms of the command replies.
 void write_reply_json(std::string& out, const records::VaultItem& item);
 void write_reply_json(std::string& out, const std::vector<records::VaultItem>& items);
@@ -77,7 +82,7 @@ struct WorkValue<WorkResult<T>> {
 // Decoded&)` returns WorkResult<T> and runs under the database slot.
 template <typename Decode, typename Work>
 asio::awaitable<void> run_in_item_frame(AppState& state, Call call, Decode decode, Work work) {
-  auto decoded = decode(Args(call.name, call.args));
+  auto decoded = decode(Args(call));
   if (!decoded) {
     call.respond(Reply::failure(decoded.error().message));
     co_return;
@@ -99,7 +104,11 @@ asio::awaitable<void> run_in_item_frame(AppState& state, Call call, Decode decod
     co_return;
   }
   std::string json;
-  write_reply_json(json, *result);
+  if constexpr (std::is_same_v<Value, JsonText>) {
+    json = std::move(result->text);
+  } else {
+    write_reply_json(json, *result);
+  }
   call.respond(Reply::success(std::move(json)));
 }
 
