@@ -2,7 +2,6 @@
 // one key derivation (each derives the key once, so one derivation is the
 // floor of both), and what the dispatcher adds to the cheapest command.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
@@ -16,10 +15,11 @@
 #include "app/app_state.h"
 #include "app/dispatcher.h"
 #include "crypto/key_derivation.h"
+#include "support/passwords.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using velloran::app::AppContext;
 using velloran::app::AppState;
 using velloran::app::Call;
@@ -27,28 +27,21 @@ using velloran::app::Reply;
 
 // A data home of its own with one vault in it, made once for the run.
 struct BenchVault {
-  fs::path root;
+  velloran::testing::TempDataHome data_home;
   asio::thread_pool pool{4};
   AppState state;
   AppContext context{pool, state};
 
   BenchVault() {
-    std::string pattern = (fs::temp_directory_path() / "velloran-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
     if (!open().ok) std::abort();
   }
-  ~BenchVault() {
-    pool.join();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  ~BenchVault() { pool.join(); }
 
   // initialize_vault: an unlock of the vault made at start, or a creation
   // when the data home points at an empty folder.
   Reply open() {
     std::promise<Reply> promise;
-    Call call{"initialize_vault", nlohmann::json{{"masterPassword", "benchmark master password"}},
+    Call call{"initialize_vault", nlohmann::json{{"masterPassword", velloran::testing::kMasterPassword}},
               [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
     if (!velloran::app::dispatch_command(context, call)) std::abort();
     return promise.get_future().get();
@@ -67,7 +60,7 @@ void BM_DeriveKey(benchmark::State& state) {
   for (auto _ : state) {
     std::promise<void> done;
     asio::post(vault.pool, [&done] {
-      auto key = velloran::crypto::derive_key("benchmark master password");
+      auto key = velloran::crypto::derive_key(velloran::testing::kMasterPassword);
       benchmark::DoNotOptimize(key.bytes().data());
       done.set_value();
     });
@@ -89,22 +82,16 @@ BENCHMARK(BM_UnlockExistingVault)->Unit(benchmark::kMillisecond)->UseRealTime()-
 // between rounds is not timed.
 void BM_CreateVault(benchmark::State& state) {
   auto& vault = bench_vault();
-  std::string pattern = (fs::temp_directory_path() / "velloran-bench-create-XXXXXX").string();
-  const fs::path root = ::mkdtemp(pattern.data());
-  const std::string previous = vault.root.string();
-  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
-  const fs::path file = root / "Velloran Vault" / "vault.db";
+  velloran::testing::TempDataHome fresh_home;
+  const std::filesystem::path file = fresh_home.vault_file();
   for (auto _ : state) {
     Reply reply = vault.open();
     state.PauseTiming();
     if (!reply.ok || reply.json != "\"Vault created successfully\"") state.SkipWithError(reply.json.c_str());
     std::error_code ignored;
-    fs::remove(file, ignored);
+    std::filesystem::remove(file, ignored);
     state.ResumeTiming();
   }
-  ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 }
 BENCHMARK(BM_CreateVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

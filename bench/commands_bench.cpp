@@ -31,6 +31,8 @@
 #include "database/database.h"
 #include "records/json_writer.h"
 #include "records/timestamp.h"
+#include "support/passwords.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -42,13 +44,8 @@ using velloran::app::AppState;
 using velloran::app::Call;
 using velloran::app::Reply;
 
-constexpr const char* kMasterPassword = "benchmark master password";
-
-std::string make_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velloran-commands-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
+using velloran::testing::kMasterPassword;
+using velloran::testing::TempFolder;
 
 // A vault file in a folder of its own, open in a state with its own pool.
 class BenchVault {
@@ -74,7 +71,6 @@ class BenchVault {
   }
 
   [[nodiscard]] std::string vault_path() const { return folder_ + "/vault.db"; }
-  [[nodiscard]] const std::string& folder() const { return folder_; }
 
  private:
   std::string folder_;
@@ -98,13 +94,13 @@ json document_args(std::size_t file_bytes) {
 }
 
 void BM_CreateNote(benchmark::State& state) {
-  BenchVault vault(make_folder());
+  const TempFolder folder;
+  BenchVault vault(folder.path());
   int i = 0;
   for (auto _ : state) {
     const Reply reply = vault.call("create_note", note_args(i++));
     if (!reply.ok) state.SkipWithError(reply.json.c_str());
   }
-  std::filesystem::remove_all(vault.folder());
 }
 BENCHMARK(BM_CreateNote)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -140,8 +136,9 @@ void insert_sealed_notes(const std::string& path, int count) {
 std::unique_ptr<BenchVault> g_ten_thousand_notes;
 
 BenchVault& ten_thousand_notes() {
+  static const TempFolder folder;
   if (!g_ten_thousand_notes) {
-    g_ten_thousand_notes = std::make_unique<BenchVault>(make_folder());
+    g_ten_thousand_notes = std::make_unique<BenchVault>(folder.path());
     insert_sealed_notes(g_ten_thousand_notes->vault_path(), 10'000);
   }
   return *g_ten_thousand_notes;
@@ -189,7 +186,8 @@ void BM_BareSelect10k(benchmark::State& state) {
 BENCHMARK(BM_BareSelect10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Document10MiBCreateAndDecrypt(benchmark::State& state) {
-  BenchVault vault(make_folder());
+  const TempFolder folder;
+  BenchVault vault(folder.path());
   const json args = document_args(10 * 1024 * 1024);
   for (auto _ : state) {
     const Reply created = vault.call("create_document", args);
@@ -200,7 +198,6 @@ void BM_Document10MiBCreateAndDecrypt(benchmark::State& state) {
     vault.call("delete_item", {{"id", id}});
     state.ResumeTiming();
   }
-  std::filesystem::remove_all(vault.folder());
 }
 BENCHMARK(BM_Document10MiBCreateAndDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -243,7 +240,8 @@ int run_backup_phase(const std::string& phase, const std::string& folder) {
 }
 
 void report_backup_memory(const char* self) {
-  const std::string folder = make_folder();
+  const TempFolder temp;
+  const std::string folder = temp.path().string();
   std::printf("\nBackup of 1,000 notes and 10 documents of 1 MiB (each phase in a fresh process):\n");
   for (const char* phase : {"prepare", "export", "import"}) {
     std::fflush(stdout);
@@ -257,7 +255,6 @@ void report_backup_memory(const char* self) {
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s failed\n", phase);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
@@ -268,11 +265,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_ten_thousand_notes) {
-    const std::string folder = g_ten_thousand_notes->folder();
-    g_ten_thousand_notes.reset();
-    std::filesystem::remove_all(folder);
-  }
+  g_ten_thousand_notes.reset();
   report_backup_memory(argv[0]);
   return 0;
 }

@@ -21,6 +21,9 @@
 #include "database/database.h"
 #include "records/json_writer.h"
 #include "records/timestamp.h"
+#include "support/passwords.h"
+#include "support/raw_sql.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -28,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using velloran::database::Database;
+using velloran::testing::raw_sql;
+using velloran::testing::sql_quote;
 namespace records = velloran::records;
 
 constexpr int kNoteCount = 10'000;
@@ -37,51 +42,18 @@ constexpr const char* kSelectAll =
     "DESC";
 
 const velloran::crypto::CryptoManager& manager() {
-  static const auto m = *velloran::crypto::CryptoManager::create("benchmark master password");
+  static const auto m = *velloran::crypto::CryptoManager::create(velloran::testing::kMasterPassword);
   return m;
 }
 
 // A private folder for the benchmark's files, removed at exit.
-struct WorkFolder {
-  fs::path path;
-  WorkFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vault-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 const fs::path& work_folder() {
-  static const WorkFolder folder;
-  return folder.path;
-}
-
-void raw_exec(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", error);
-    std::abort();
-  }
-  sqlite3_close(db);
-}
-
-std::string sql_quote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
+  static const velloran::testing::TempFolder folder;
+  return folder.path();
 }
 
 Database open_vault(const fs::path& file) {
-  if (!fs::exists(file)) raw_exec(file, "");
+  if (!fs::exists(file)) raw_sql(file, "");
   auto database = Database::open("sqlite:" + file.string());
   if (!database) std::abort();
   database->crypto = manager();
@@ -124,7 +96,7 @@ const fs::path& listing_vault() {
     std::string script = "BEGIN;";
     for (const auto& statement : note_insert_statements()) script += statement;
     script += "COMMIT;";
-    raw_exec(path, script);
+    raw_sql(path, script);
     return path;
   }();
   return file;
@@ -331,7 +303,7 @@ void BM_Sqlite3ToolInsertDocument10MiB(benchmark::State& state) {
   for (auto _ : state) {
     run_sqlite3_tool(file, std::nullopt, sql);
     state.PauseTiming();
-    raw_exec(file, "DELETE FROM vault_items");
+    raw_sql(file, "DELETE FROM vault_items");
     state.ResumeTiming();
   }
 }

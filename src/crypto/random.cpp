@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text/hex.h"
+
 // Every envelope, item id and password character needs a few random bytes,
 // and each call into OpenSSL's generator costs microseconds whatever its size.
 // Small requests are therefore served from a per-thread pool that is filled
@@ -94,15 +96,14 @@ std::string new_uuid_v4() {
   random_bytes(bytes);
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  constexpr char kHex[] = "0123456789abcdef";
   std::string text;
   text.reserve(36);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) {
       text.push_back('-');
     }
-    text.push_back(kHex[bytes[i] >> 4]);
-    text.push_back(kHex[bytes[i] & 0xF]);
+    text.push_back(text::kHexDigits[bytes[i] >> 4]);
+    text.push_back(text::kHexDigits[bytes[i] & 0xF]);
   }
   return text;
 }

@@ -6,18 +6,13 @@
 
 #include "records/json_scan.h"
 #include "records/reader_messages.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
 namespace velloran::records::detail {
 namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -35,30 +30,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0
-// (overlong forms, surrogates and code points past U+10FFFF are not UTF-8).
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < s.size() && b(i) >= lo && b(i) <= hi;
-  };
-  const unsigned char lead = b(0);
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return cont(1) ? 2 : 0;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;
-    return cont(1, lo, hi) && cont(2) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
 }
 
 // The power of ten of a decimal number's leading digit, saturated, so that
@@ -169,13 +140,14 @@ bool JsonParser::parse_string(std::string& out) {
 }
 
 bool JsonParser::copy_utf8_sequence(std::string& out) {
-  const std::size_t length = utf8_sequence_length(text_.substr(pos_));
-  if (length == 0) {
+  const text::Utf8Sequence sequence = text::read_utf8_sequence(
+      reinterpret_cast<const unsigned char*>(text_.data()) + pos_, text_.size() - pos_);
+  if (!sequence.well_formed()) {
     ++pos_;
     return fail("invalid unicode code point");
   }
-  out.append(text_.substr(pos_, length));
-  pos_ += length;
+  out.append(text_.substr(pos_, sequence.length));
+  pos_ += sequence.length;
   return true;
 }
 
@@ -186,7 +158,7 @@ bool JsonParser::parse_hex4(std::uint32_t& value) {
   }
   value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(peek());
+    const int digit = text::hex_value(text_[pos_]);
     ++pos_;
     if (digit < 0) {
       return fail("invalid escape");
@@ -529,19 +501,10 @@ bool JsonParser::describe_value(std::string& unexpected) {
       break;
   }
   if (c == '-' || is_digit(c)) {
-    JsonNumber number;
-    if (!parse_number(number)) return false;
-    switch (number.kind) {
-      case JsonNumber::Kind::Unsigned:
-        unexpected = unexpected_unsigned(number.u);
-        break;
-      case JsonNumber::Kind::Signed:
-        unexpected = unexpected_signed(number.i);
-        break;
-      case JsonNumber::Kind::Float:
-        unexpected = unexpected_float(number.f);
-        break;
-    }
+    // A number is read as a value would be and described by its kind.
+    nlohmann::json number;
+    if (!walk_value(&number)) return false;
+    unexpected = unexpected_value(number);
     return true;
   }
   return walk_value(nullptr);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "records/json_scan.h"
+#include "text/escape.h"
 
 namespace velloran::records {
 namespace detail {
@@ -47,7 +48,6 @@ void append_timestamp_string(std::string& out, const Timestamp& t) {
 }  // namespace detail
 
 void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   // Most texts (Base64 above all) need no escape at all: make room once, with
   // some to spare for what follows the string, and copy the clean runs
   // between escapes in bulk.
@@ -67,35 +67,7 @@ void write_json_string(std::string& out, std::string_view text) {
       p = piece_end;
       continue;
     }
-    const auto c = static_cast<unsigned char>(*stop);
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\b':
-        out.append("\\b");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\f':
-        out.append("\\f");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      default: {
-        const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(escape, sizeof escape);
-        break;
-      }
-    }
+    text::append_json_escape(out, static_cast<unsigned char>(*stop));
     p = stop + 1;
   }
   out.push_back('"');

@@ -4,45 +4,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/escape.h"
+
 namespace velloran::records::detail {
 
 std::string unexpected_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "string \"";
   out.reserve(out.size() + text.size() + 1);
   for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      case '\0':
-        out.append("\\0");
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out.append("\\u{");
-          if (c >= 0x10) {
-            out.push_back(kHex[c >> 4]);
-          }
-          out.push_back(kHex[c & 0xF]);
-          out.push_back('}');
-        } else {
-          out.push_back(ch);
-        }
-    }
+    text::append_message_char(out, static_cast<unsigned char>(ch));
   }
   out.push_back('"');
   return out;

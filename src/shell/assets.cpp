@@ -13,7 +13,8 @@
 #include <array>
 #include <memory>
 
-#include "shell/text.h"
+#include "text/hex.h"
+#include "text/utf8.h"
 
 namespace velloran::shell {
 
@@ -70,15 +71,15 @@ std::string percent_decode_lossy(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     int high = 0;
     int low = 0;
-    if (text[i] == '%' && i + 2 < text.size() && (high = detail::hex_value(text[i + 1])) >= 0 &&
-        (low = detail::hex_value(text[i + 2])) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && (high = text::hex_value(text[i + 1])) >= 0 &&
+        (low = text::hex_value(text[i + 2])) >= 0) {
       bytes += static_cast<char>(high * 16 + low);
       i += 2;
     } else {
       bytes += text[i];
     }
   }
-  return detail::utf8_lossy(bytes);
+  return text::utf8_lossy(bytes);
 }
 
 std::expected<Asset, std::string> resolve_asset(const AssetTable& table, std::string_view path) {
@@ -101,7 +102,7 @@ std::expected<Asset, std::string> resolve_asset(const AssetTable& table, std::st
     }
     if (candidate.ends_with(".html")) {
       std::string text =
-          detail::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+          text::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
       bytes->assign(text.begin(), text.end());
     }
     std::string mime_type = content_type_for(requested, *bytes);

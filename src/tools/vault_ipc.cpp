@@ -3,6 +3,7 @@
 // JSON line per reply on standard output, {"ok": value} or {"err": "text"}.
 // With --ordered each reply is awaited before the next line is read;
 // otherwise replies come in the order in which their tasks end.
+#include <malloc.h>
 #include <openssl/crypto.h>
 #include <unistd.h>
 
@@ -81,10 +82,10 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader() { release(); }
 
-  // The next line without its line feed, valid until the next call, which
-  // wipes it. Empty at the end of input.
+  // The next line without its line feed, valid until the next call or
+  // `drop_line`, which wipe it. Empty at the end of input.
   std::optional<std::string_view> next() {
-    drop_handed_line();
+    drop_line();
     std::size_t searched = 0;
     for (;;) {
       const std::size_t newline = std::string_view(data_.get(), size_).find('\n', searched);
@@ -102,18 +103,20 @@ class LineReader {
     }
   }
 
- private:
-  static constexpr std::size_t kBlock = 256 * 1024;
-
-  void drop_handed_line() {
+  // Wipes the line handed out last; a long line's buffer is let go, so that
+  // it is not held while its request runs.
+  void drop_line() {
+    if (!data_) return;
     const std::size_t rest = size_ - handed_;
     std::memmove(data_.get(), data_.get() + handed_, rest);
     OPENSSL_cleanse(data_.get() + rest, handed_);
     size_ = rest;
     handed_ = 0;
-    // A long line's buffer is not kept while its request runs.
     if (capacity_ > 4 * kBlock && size_ < kBlock) resize_to(kBlock);
   }
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
 
   void fill() {
     if (capacity_ - size_ < kBlock) resize_to(std::max(2 * capacity_, size_ + kBlock));
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Megabyte buffers (a document, its envelope, its reply) come and go in
+  // turn: a fixed threshold keeps each in its own mapping, handed back to the
+  // system when freed, where the default threshold would grow past them and
+  // keep their pages in the heap.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   std::ios::sync_with_stdio(false);
 
   asio::thread_pool pool(4);
@@ -174,6 +182,7 @@ int main(int argc, char** argv) {
     if (line->find_first_not_of(" \t\r") == std::string_view::npos) continue;
 
     auto parsed = velloran::app::parse_request_json(*line);
+    input.drop_line();
     if (!parsed) {
       output.print(Reply::failure(parsed.error() == velloran::app::RequestTextError::NestedTooDeep
                                       ? std::string(velloran::app::kNestedTooDeepText)

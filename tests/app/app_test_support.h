@@ -4,54 +4,23 @@
 // AppState and a data home of its own in a temporary folder.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <asio/thread_pool.hpp>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/app_state.h"
 #include "app/call.h"
 #include "app/dispatcher.h"
+#include "support/scoped_env.h"
 
 namespace velloran::app::testing {
 
-// Points XDG_DATA_HOME at a fresh temporary folder for the holder's life and
-// puts the previous value back afterwards.
-class TempDataHome {
- public:
-  TempDataHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velloran-test-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    if (const char* previous = std::getenv("XDG_DATA_HOME")) previous_ = previous;
-    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-  }
-  TempDataHome(const TempDataHome&) = delete;
-  TempDataHome& operator=(const TempDataHome&) = delete;
-  ~TempDataHome() {
-    if (previous_) {
-      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-  [[nodiscard]] std::filesystem::path data_folder() const { return root_ / "Velloran Vault"; }
-  [[nodiscard]] std::filesystem::path vault_file() const { return data_folder() / "vault.db"; }
-
- private:
-  std::filesystem::path root_;
-  std::optional<std::string> previous_;
-};
+using ::velloran::testing::TempDataHome;
 
 // One process's worth of app: a pool, the state and the dispatcher.
 class Harness {

@@ -41,13 +41,12 @@ TEST(BackupExport, DocumentIsSortedPrettyJsonByteForByte) {
   harness.open_vault();
   // One row with the quoted type, a fraction and tags; one with the bare type
   // and a tags text that is not a JSON array.
-  exec_sql(
-      harness.vault_path(),
-      "INSERT INTO vault_items VALUES ('id-doc', 'Tax \"2024\"/' || char(31) || char(9) || ' ünï', "
-      "'\"Document\"', '{\"data\":\"QUJD\",\"nonce\":\"AAAAAAAAAAAAAAAA\"}', "
-      "'2024-05-06T07:08:09.120+00:00', '2024-05-06T09:08:09.120+02:00', '[\"a\",\"b\"]');"
-      "INSERT INTO vault_items VALUES ('id-note', 'n', 'Note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-      "'2024-01-02T03:04:05+00:00', '2024-01-02T03:04:05+00:00', 'not json');");
+  raw_sql(harness.vault_path(),
+          "INSERT INTO vault_items VALUES ('id-doc', 'Tax \"2024\"/' || char(31) || char(9) || ' ünï', "
+          "'\"Document\"', '{\"data\":\"QUJD\",\"nonce\":\"AAAAAAAAAAAAAAAA\"}', "
+          "'2024-05-06T07:08:09.120+00:00', '2024-05-06T09:08:09.120+02:00', '[\"a\",\"b\"]');"
+          "INSERT INTO vault_items VALUES ('id-note', 'n', 'Note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+          "'2024-01-02T03:04:05+00:00', '2024-01-02T03:04:05+00:00', 'not json');");
   const json stats = value_of(harness.call("get_vault_stats"));
   const std::string path = harness.folder().file("backup.vault");
 
@@ -217,9 +216,9 @@ TEST(BackupExport, FailedWriteKeepsTheBackupAlreadyThere) {
 TEST(BackupExport, UnreadableRowStopsTheExportBeforeAnyFile) {
   CommandHarness harness;
   harness.open_vault();
-  exec_sql(harness.vault_path(),
-           "INSERT INTO vault_items VALUES ('x', 't', 'note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
-           "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]');");
+  raw_sql(harness.vault_path(),
+          "INSERT INTO vault_items VALUES ('x', 't', 'note', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
+          "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]');");
   const std::string path = harness.folder().file("backup.vault");
   EXPECT_EQ(error_of(harness.call("export_vault", backup_args(path, kBackupPassword))),
             "Query execution failed: Unknown item_type: note");

@@ -184,7 +184,7 @@ TEST(BackupImport, StoresColumnsAsCreatedItemsAreStored) {
   const std::string row = "SELECT {} FROM vault_items WHERE id = 'p'";
   auto column = [&](const char* name) {
     std::string sql = row;
-    return query_text(harness.vault_path(), sql.replace(sql.find("{}"), 2, name));
+    return raw_sql_text(harness.vault_path(), sql.replace(sql.find("{}"), 2, name));
   };
   EXPECT_EQ(column("item_type"), "\"Password\"");
   EXPECT_EQ(column("created_at"), "2024-03-10T10:00:00.500+00:00");
@@ -196,9 +196,9 @@ TEST(BackupImport, StoresColumnsAsCreatedItemsAreStored) {
 TEST(BackupImport, RefusedInsertStopsTheImportAndKeepsEarlierRows) {
   CommandHarness harness;
   harness.open_vault();
-  exec_sql(harness.vault_path(),
-           "CREATE TRIGGER refuse_boom BEFORE INSERT ON vault_items WHEN NEW.title = 'boom' "
-           "BEGIN SELECT RAISE(ABORT, 'no booms here'); END;");
+  raw_sql(harness.vault_path(),
+          "CREATE TRIGGER refuse_boom BEFORE INSERT ON vault_items WHEN NEW.title = 'boom' "
+          "BEGIN SELECT RAISE(ABORT, 'no booms here'); END;");
   const std::string path = harness.folder().file("backup.vault");
   write_backup(
       path, kBackupPassword,

@@ -19,32 +19,7 @@ using testing::Harness;
 using testing::is_failure;
 using testing::is_success;
 using testing::TempDataHome;
-
-// Sets or clears one environment variable for the holder's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* previous = std::getenv(name)) previous_ = previous;
-    if (value == nullptr) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value, 1);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (previous_) {
-      ::setenv(name_, previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using ::velloran::testing::ScopedEnv;
 
 TEST(RoamingDataDir, PrefersAnAbsoluteDataHomeThenFallsBackToHome) {
   struct Case {

@@ -4,8 +4,6 @@
 // thread pool, against real vault files in a temporary folder.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <stdlib.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -22,33 +20,14 @@
 #include "app_test_support.h"
 #include "crypto/crypto_manager.h"
 #include "database/database.h"
+#include "support/passwords.h"
+#include "support/raw_sql.h"
+#include "support/temp_folder.h"
 
 namespace velloran::app::testing {
 
-inline constexpr std::string_view kMasterPassword = "correct horse battery";
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velloran-commands-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::string file(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using ::velloran::testing::kMasterPassword;
+using ::velloran::testing::TempFolder;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,33 +39,10 @@ inline void write_file(const std::string& path, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-// Runs statements on a vault file beside the pool, to stage rows and
+// Statements run on a vault file beside the pool, to stage rows and
 // triggers that the commands cannot make.
-inline void exec_sql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  const std::string text = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << text;
-}
-
-inline std::string query_text(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string value;
-  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      if (const auto* text = sqlite3_column_text(statement, 0)) value = reinterpret_cast<const char*>(text);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return value;
-}
+using ::velloran::testing::raw_sql;
+using ::velloran::testing::raw_sql_text;
 
 // The text of a failed reply, or a marker that makes a comparison fail
 // readably when the reply succeeded.

@@ -147,7 +147,7 @@ TEST(ItemCreation, DocumentRepliesAreTheStoredTextsByteForByte) {
     const std::string id = item["id"];
     EXPECT_EQ(harness.call("get_item", {{"id", id}}).json, created.json);
     const std::string stored =
-        query_text(harness.vault_path(), "SELECT encrypted_data FROM vault_items WHERE id = '" + id + "'");
+        raw_sql_text(harness.vault_path(), "SELECT encrypted_data FROM vault_items WHERE id = '" + id + "'");
     const std::string member = "\"encrypted_data\":" + stored + ",\"created_at\":";
     EXPECT_NE(created.json.find(member), std::string::npos);
     EXPECT_EQ(stored, item["encrypted_data"].dump());

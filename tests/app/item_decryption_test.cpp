@@ -105,7 +105,7 @@ TEST(ItemDecryption, DamagedStoredRowsReportWhatIsWrong) {
     std::string sql = row;
     sql.replace(sql.find("{id}"), 4, c.id);
     sql.replace(sql.find("{envelope}"), 10, c.envelope);
-    exec_sql(harness.vault_path(), sql);
+    raw_sql(harness.vault_path(), sql);
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

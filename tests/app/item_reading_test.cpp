@@ -21,7 +21,7 @@ std::vector<std::string> titles_of(const json& items) {
 
 // Rows with known times, so the order does not hang on the clock.
 void insert_dated_notes(const std::string& vault) {
-  exec_sql(
+  raw_sql(
       vault,
       "INSERT INTO vault_items VALUES ('a', 'alpha Report', '\"Note\"', "
       "'{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
@@ -134,7 +134,7 @@ TEST(ItemReading, UnreadableRowFailsTheWholeListButNotOthers) {
   CommandHarness harness;
   harness.open_vault();
   harness.add_note("fine");
-  exec_sql(
+  raw_sql(
       harness.vault_path(),
       "INSERT INTO vault_items VALUES ('bad', 'bad', '\"Note\"', '{\"data\":\"AA==\",\"nonce\":\"AA==\"}', "
       "'yesterday', '2024-01-01T00:00:00+00:00', '[]');");

@@ -17,16 +17,8 @@ namespace {
 using records::ItemType;
 using testing::raw_sql;
 using testing::Row;
+using testing::sql_quote;
 using testing::TempFolder;
-
-std::string sql_quote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
 
 // One sealed note envelope shared by the rows these tests write by hand.
 const std::string& sealed_note_json() {

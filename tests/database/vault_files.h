@@ -1,79 +1,31 @@
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "crypto/crypto_manager.h"
+#include "support/passwords.h"
+#include "support/raw_sql.h"
+#include "support/temp_folder.h"
 
 // Real vault files in a private temporary folder, and raw SQL on them that
-// bypasses the code under test (to build damaged or old files and to look at
-// what was stored).
+// bypasses the code under test.
 namespace velloran::database::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vault-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-using Row = std::vector<std::optional<std::string>>;
-
-// Runs SQL on the file through a connection of its own, creating the file if
-// needed; returns every row, each column as text or nullopt for NULL.
-inline std::vector<Row> raw_sql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return {};
-  }
-  std::vector<Row> rows;
-  auto collect = [](void* out, int n, char** values, char**) {
-    Row row;
-    for (int i = 0; i < n; ++i)
-      row.push_back(values[i] ? std::optional<std::string>(values[i]) : std::nullopt);
-    static_cast<std::vector<Row>*>(out)->push_back(std::move(row));
-    return 0;
-  };
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), collect, &rows, &error) != SQLITE_OK) {
-    ADD_FAILURE() << "raw SQL failed: " << (error ? error : "?") << "\n" << sql;
-    sqlite3_free(error);
-  }
-  sqlite3_close(db);
-  return rows;
-}
+using ::velloran::testing::kMasterPassword;
+using ::velloran::testing::kOtherPassword;
+using ::velloran::testing::raw_sql;
+using ::velloran::testing::Row;
+using ::velloran::testing::sql_quote;
+using ::velloran::testing::TempFolder;
 
 inline std::string url_of(const std::filesystem::path& file) { return "sqlite:" + file.string(); }
 
-// Key derivations are slow; every test shares these two managers.
-inline constexpr const char* kMasterPassword = "correct horse battery staple";
+// Key derivations are slow; every test shares this manager.
 inline const crypto::CryptoManager& master_manager() {
   static const crypto::CryptoManager manager = *crypto::CryptoManager::create(kMasterPassword);
   return manager;
 }
-inline constexpr const char* kOtherPassword = "Tr0ub4dor&3";
 
 // The item table as a damaged or foreign file might have it: no types, no
 // NOT NULL, so any value can be stored as it is.
