@@ -17,6 +17,10 @@ std::unexpected<DatabaseError> query_error(std::string detail) {
   return std::unexpected(DatabaseError::query(std::move(detail)));
 }
 
+std::unexpected<DatabaseError> query_error(detail::SqlError error) {
+  return query_error(std::move(error.message));
+}
+
 // The stored verifier, if the row is there.
 std::expected<std::optional<std::string>, DatabaseError> read_verifier(ConnectionPool& pool) {
   auto query = detail::prepare_pooled(pool, detail::sql::kReadVerifier);

@@ -4,6 +4,7 @@ import { useNotificationStore } from '../stores/notificationStore';
 import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 import { DialogFrame } from './DialogFrame';
+import { useSecretBox } from './SecretInput';
 import { TabButtons } from './TabButtons';
 import { dialogStyles } from './dialogStyles';
 import { acceptFilter, checkDocumentFile } from './fileRules';
@@ -36,6 +37,7 @@ export function AddItemModal({ onClose }: { onClose: () => void }) {
   const [passwordTitle, setPasswordTitle] = useState('');
   const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
+  const passwordBox = useSecretBox(password);
   const [website, setWebsite] = useState('');
   const [passwordNotes, setPasswordNotes] = useState('');
   const [documentTitle, setDocumentTitle] = useState('');
@@ -206,9 +208,9 @@ export function AddItemModal({ onClose }: { onClose: () => void }) {
         <div className="relative">
           <input
             className={input + ' pr-20'}
+            ref={passwordBox}
             type={showPassword ? 'text' : 'password'}
             placeholder="Enter password"
-            value={password}
             onChange={(e) => setPassword(e.target.value)}
           />
           <div className="absolute inset-y-0 right-0 flex items-center space-x-1 pr-3">

@@ -81,7 +81,7 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
 
   auto database = database::Database::open(database_url(path));
   if (!database) return std::unexpected(database.error().display());
-  database->crypto = *manager;
+  database->set_crypto(*manager);
   return OpenedVault{std::move(*database), std::move(*manager), true, *target, identity};
 }
 
@@ -99,7 +99,7 @@ std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path
   }
   auto manager = crypto::CryptoManager::from_key(key);
   if (!manager) return std::unexpected(manager.error().display());
-  database->crypto = *manager;
+  database->set_crypto(*manager);
   return OpenedVault{std::move(*database), std::move(*manager), false, {}, {}};
 }
 
