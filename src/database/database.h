@@ -81,6 +81,9 @@ class Database {
   // every statement on the file runs through this class.
   [[nodiscard]] const ConnectionPool& connections() const { return *pool_; }
 
+  // The path of the vault file, as given to open.
+  [[nodiscard]] const std::string& file_path() const { return file_path_; }
+
   // The manager that create_item seals and decrypt_item opens with: empty
   // after open; vault opening puts a copy of the unlocked manager here.
   void set_crypto(crypto::CryptoManager manager) { crypto_ = std::move(manager); }
@@ -91,6 +94,7 @@ class Database {
 
   std::shared_ptr<ConnectionPool> pool_;
   std::optional<crypto::CryptoManager> crypto_;
+  std::string file_path_;
 };
 
 // Whether the file at `path` reads as an SQLite database without any table:

@@ -8,7 +8,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { AddItemModal } from './AddItemModal';
 import { BackupModal } from './BackupModal';
 import { SecretInput } from './SecretInput';
-import { answer, resetStores } from './testSupport';
+import { answer, resetStores } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 
