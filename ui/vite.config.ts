@@ -25,7 +25,9 @@ export default defineConfig({
         inlineDynamicImports: true,
         // The single stylesheet is named after the entry, like the script.
         assetFileNames: (asset) =>
-          asset.names.some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
+          asset.names.some((n) => n.endsWith('.css'))
+            ? 'assets/index-[hash][extname]'
+            : 'assets/[name]-[hash][extname]',
       },
     },
   },

@@ -158,7 +158,9 @@ describe('document form', () => {
     await tab('Document');
     await choose(file);
     expect(toasts().map((t) => t.title)).toEqual(refusal ? [refusal] : []);
-    expect(chooserText()).toBe(refusal ? 'Click to select a file (PDF, Word, Excel, PowerPoint, Images, Videos, Audio, Archives)' : file.name);
+    expect(chooserText()).toBe(
+      refusal ? 'Click to select a file (PDF, Word, Excel, PowerPoint, Images, Videos, Audio, Archives)' : file.name,
+    );
   });
 
   it('keeps the earlier file when a later one is refused', async () => {
@@ -203,7 +205,12 @@ describe('document form', () => {
     await choose(fakeFile('hi.txt', 2));
     await click('Save Document');
     expect(toasts()).toEqual([
-      { type: 'error', title: 'Creation failed', message: 'Failed to save document: Database not initialized', duration: 5000 },
+      {
+        type: 'error',
+        title: 'Creation failed',
+        message: 'Failed to save document: Database not initialized',
+        duration: 5000,
+      },
     ]);
   });
 

@@ -28,7 +28,8 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
     focus +
     ' bg-field border-field-edge text-ink placeholder-slate-600 dark:placeholder-white/60' +
     (shadow ? ' shadow-sm dark:shadow-none' : '');
-  const eye = 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20 dark:text-gray-400 dark:hover:text-white dark:hover:bg-white/10';
+  const eye =
+    'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20 dark:text-gray-400 dark:hover:text-white dark:hover:bg-white/10';
   const actionButton = (action: BackupAction, form: BackupForm, run: (flow: BackupFlow) => Promise<void>) => (
     <button
       type="button"
@@ -54,12 +55,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
       <p className={text}>{description}</p>
       <div className="space-y-2">
         <label className={label}>Backup Password</label>
-        <BackupPasswordField
-          form={form}
-          placeholder={placeholder}
-          inputClassName={inputClassName}
-          eyeClassName={eye}
-        />
+        <BackupPasswordField form={form} placeholder={placeholder} inputClassName={inputClassName} eyeClassName={eye} />
         <p className={hint}>{hintText}</p>
       </div>
       {button}

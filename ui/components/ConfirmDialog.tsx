@@ -42,21 +42,12 @@ export function ConfirmDialog({
     <DialogFrame onClose={onClose} panelClassName={s.narrowPanel} label={title}>
       <div className={s.header}>
         <div className="flex items-center space-x-3">
-          <div
-            className={
-              'w-10 h-10 rounded-full flex items-center justify-center bg-red-100 dark:bg-red-500/20'
-            }
-          >
+          <div className={'w-10 h-10 rounded-full flex items-center justify-center bg-red-100 dark:bg-red-500/20'}>
             <TriangleAlert className={'w-5 h-5 ' + style.icon} />
           </div>
           <h3 className="text-xl font-bold text-ink">{title}</h3>
         </div>
-        <button
-          type="button"
-          aria-label="Close"
-          onClick={onClose}
-          className={s.iconButton}
-        >
+        <button type="button" aria-label="Close" onClick={onClose} className={s.iconButton}>
           <X className="w-5 h-5" />
         </button>
       </div>

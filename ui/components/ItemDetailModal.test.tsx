@@ -160,7 +160,13 @@ describe('document view and download', () => {
     const user = userEvent.setup();
     const { blobs, clicks, revoke } = captureDownload();
     await open('Document', {
-      decrypt_document_data: { filename: 'scan.pdf', file_data: fileData, file_size: 1_048_576, mime_type: 'application/pdf', notes: null },
+      decrypt_document_data: {
+        filename: 'scan.pdf',
+        file_data: fileData,
+        file_size: 1_048_576,
+        mime_type: 'application/pdf',
+        notes: null,
+      },
     });
     expect(screen.getByTestId('file-size')).toHaveTextContent('Size: 1.00 MB');
     await user.click(screen.getByRole('button', { name: /Download File/ }));

@@ -70,7 +70,12 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
     // The toast does not wait for the write: clipboard access can hang on a
     // permission prompt, and the text is already on its way.
     void navigator.clipboard?.writeText(text).catch(() => undefined);
-    addNotification({ type: 'success', title: 'Copied to clipboard', message: `${label} has been copied`, duration: 2000 });
+    addNotification({
+      type: 'success',
+      title: 'Copied to clipboard',
+      message: `${label} has been copied`,
+      duration: 2000,
+    });
   };
 
   const handleDownload = (doc: DocumentData) => {
@@ -91,7 +96,12 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         duration: 2000,
       });
     } catch {
-      addNotification({ type: 'error', title: 'Download failed', message: 'Could not download the file', duration: 3000 });
+      addNotification({
+        type: 'error',
+        title: 'Download failed',
+        message: 'Could not download the file',
+        duration: 3000,
+      });
     }
   };
 
@@ -191,8 +201,7 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         <label className={s.label}>File Information</label>
         <div
           className={
-            'p-4 rounded-xl border flex items-center space-x-3 ' +
-            'bg-sky-200/30 border-glass-edge dark:bg-white/5'
+            'p-4 rounded-xl border flex items-center space-x-3 ' + 'bg-sky-200/30 border-glass-edge dark:bg-white/5'
           }
         >
           <File className="w-8 h-8 shrink-0 text-orange-600 dark:text-orange-400" />

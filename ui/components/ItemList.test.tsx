@@ -53,7 +53,12 @@ describe('ItemList', () => {
     await userEvent.click(within(dialog).getByRole('button', { name: 'Delete' }));
     expect(sentArgs('delete_item')).toEqual([{ id: 'q1' }]);
     expect(toasts()).toEqual([
-      { type: 'success', title: 'Item deleted', message: '"The "best" plan" has been permanently deleted', duration: 5000 },
+      {
+        type: 'success',
+        title: 'Item deleted',
+        message: '"The "best" plan" has been permanently deleted',
+        duration: 5000,
+      },
     ]);
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByText('No items found')).toBeInTheDocument();
@@ -65,7 +70,12 @@ describe('ItemList', () => {
     const dialog = await askToDelete('The "best" plan');
     await act(() => userEvent.click(within(dialog).getByRole('button', { name: 'Delete' })));
     expect(toasts()).toEqual([
-      { type: 'error', title: 'Delete failed', message: 'Failed to delete the item. Please try again.', duration: 5000 },
+      {
+        type: 'error',
+        title: 'Delete failed',
+        message: 'Failed to delete the item. Please try again.',
+        duration: 5000,
+      },
     ]);
     expect(screen.getByRole('dialog', { name: 'Delete Item' })).toBeInTheDocument();
   });

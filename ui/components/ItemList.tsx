@@ -16,7 +16,6 @@ interface DeleteConfirm {
 const closed: DeleteConfirm = { isOpen: false, item: null };
 const rowSpring = { type: 'spring', stiffness: 400, damping: 25 } as const;
 
-
 // Rows enter one after another, 0.1 s apart; past the first screenful they
 // are simply there, so that a long list is never blank for seconds and a
 // thousand rows do not each run an animation.
@@ -97,57 +96,52 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
       'hover:bg-sky-200/35 shadow-lg hover:shadow-xl dark:hover:bg-white/15 dark:shadow-none dark:hover:shadow-none',
   };
   const content = (
-      <div className="flex items-center justify-between">
-        <div className="flex items-center space-x-4 min-w-0">
-          <ItemTypeTile itemType={item.item_type} />
-          <div className="min-w-0">
-            <h3 className="text-lg font-semibold truncate text-ink">
-              {item.title}
-            </h3>
-            <div className="flex items-center space-x-3 mt-1">
-              <span
-                className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300"
-              >
-                {item.item_type}
-              </span>
-              <span
-                className="flex items-center space-x-1 text-sm text-ink-muted"
-              >
-                <Calendar className="w-4 h-4" />
-                <span>{rowDate(item.updated_at)}</span>
-              </span>
-            </div>
+    <div className="flex items-center justify-between">
+      <div className="flex items-center space-x-4 min-w-0">
+        <ItemTypeTile itemType={item.item_type} />
+        <div className="min-w-0">
+          <h3 className="text-lg font-semibold truncate text-ink">{item.title}</h3>
+          <div className="flex items-center space-x-3 mt-1">
+            <span className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300">
+              {item.item_type}
+            </span>
+            <span className="flex items-center space-x-1 text-sm text-ink-muted">
+              <Calendar className="w-4 h-4" />
+              <span>{rowDate(item.updated_at)}</span>
+            </span>
           </div>
         </div>
-        <div className="flex items-center space-x-2 shrink-0">
-          <button
-            type="button"
-            aria-label="Open"
-            title="Open"
-            onClick={(e) => {
-              e.stopPropagation();
-              onSelect(item);
-            }}
-            className={smallButton + 'text-ink-muted hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10'}
-          >
-            <SquarePen className="w-5 h-5" />
-          </button>
-          <button
-            type="button"
-            aria-label="Delete"
-            title="Delete"
-            onClick={(e) => {
-              e.stopPropagation();
-              onDelete(item.id, item.title);
-            }}
-            className={
-              smallButton + 'text-ink-muted hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400'
-            }
-          >
-            <Trash2 className="w-5 h-5" />
-          </button>
-        </div>
       </div>
+      <div className="flex items-center space-x-2 shrink-0">
+        <button
+          type="button"
+          aria-label="Open"
+          title="Open"
+          onClick={(e) => {
+            e.stopPropagation();
+            onSelect(item);
+          }}
+          className={smallButton + 'text-ink-muted hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10'}
+        >
+          <SquarePen className="w-5 h-5" />
+        </button>
+        <button
+          type="button"
+          aria-label="Delete"
+          title="Delete"
+          onClick={(e) => {
+            e.stopPropagation();
+            onDelete(item.id, item.title);
+          }}
+          className={
+            smallButton +
+            'text-ink-muted hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400'
+          }
+        >
+          <Trash2 className="w-5 h-5" />
+        </button>
+      </div>
+    </div>
   );
   if (!entering) {
     return (
@@ -192,7 +186,11 @@ export function ItemList({ items }: { items: VaultItem[] }) {
       });
       setDeleteConfirm(closed);
     } catch {
-      addNotification({ type: 'error', title: 'Delete failed', message: 'Failed to delete the item. Please try again.' });
+      addNotification({
+        type: 'error',
+        title: 'Delete failed',
+        message: 'Failed to delete the item. Please try again.',
+      });
     }
   };
 
@@ -209,27 +207,25 @@ export function ItemList({ items }: { items: VaultItem[] }) {
           <FileText className="w-8 h-8 text-white" />
         </div>
         <h3 className="text-xl font-semibold mb-2 text-ink">No items found</h3>
-        <p className="text-ink-soft">
-          Start by creating your first secure note or password
-        </p>
+        <p className="text-ink-soft">Start by creating your first secure note or password</p>
       </motion.div>
     );
   }
 
   return (
     <>
-    <div className="space-y-4" data-testid="item-list">
-      {items.map((item, index) => (
-        <ItemRow
-          key={item.id}
-          item={item}
-          delay={entranceDelay(index)}
-          animated={index < STAGGERED_ROWS}
-          onSelect={setSelectedItem}
-          onDelete={handleDeleteClick}
-        />
-      ))}
-    </div>
+      <div className="space-y-4" data-testid="item-list">
+        {items.map((item, index) => (
+          <ItemRow
+            key={item.id}
+            item={item}
+            delay={entranceDelay(index)}
+            animated={index < STAGGERED_ROWS}
+            onSelect={setSelectedItem}
+            onDelete={handleDeleteClick}
+          />
+        ))}
+      </div>
       <ConfirmDialog
         isOpen={deleteConfirm.isOpen}
         onClose={() => setDeleteConfirm(closed)}

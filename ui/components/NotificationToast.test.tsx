@@ -5,7 +5,11 @@ import { resetStores } from '../test/render';
 import { NotificationContainer } from './NotificationContainer';
 
 const add = (type: string, title: string) =>
-  act(() => useNotificationStore.getState().addNotification({ type: type as NotificationType, title, message: `${title} text` }));
+  act(() =>
+    useNotificationStore
+      .getState()
+      .addNotification({ type: type as NotificationType, title, message: `${title} text` }),
+  );
 
 const toastOf = (title: string) => screen.getByText(title).closest('.rounded-xl') as HTMLElement;
 
@@ -31,7 +35,11 @@ describe('NotificationToast', () => {
     add('info', 'First');
     add('error', 'Second');
     add('success', 'Third');
-    expect(screen.getAllByText(/^(First|Second|Third)$/).map((e) => e.textContent)).toEqual(['First', 'Second', 'Third']);
+    expect(screen.getAllByText(/^(First|Second|Third)$/).map((e) => e.textContent)).toEqual([
+      'First',
+      'Second',
+      'Third',
+    ]);
     fireEvent.click(toastOf('Second').querySelector('button')!);
     expect(useNotificationStore.getState().notifications.map((n) => n.title)).toEqual(['First', 'Third']);
   });

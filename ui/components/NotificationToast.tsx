@@ -12,10 +12,26 @@ interface ToastLook {
 // A toast may land over any part of the page, bright buttons included; its
 // dark tint is deep enough that the text stays legible over all of them.
 const LOOKS: Record<string, ToastLook> = {
-  success: { icon: CircleCheckBig, iconColour: 'text-green-500', box: 'bg-green-50 border-green-200 dark:bg-green-950/80 dark:border-green-500/30' },
-  error: { icon: CircleX, iconColour: 'text-red-500', box: 'bg-red-50 border-red-200 dark:bg-red-950/80 dark:border-red-500/30' },
-  warning: { icon: TriangleAlert, iconColour: 'text-yellow-500', box: 'bg-yellow-50 border-yellow-200 dark:bg-yellow-950/80 dark:border-yellow-500/30' },
-  info: { icon: Info, iconColour: 'text-blue-500', box: 'bg-blue-50 border-blue-200 dark:bg-blue-950/80 dark:border-blue-500/30' },
+  success: {
+    icon: CircleCheckBig,
+    iconColour: 'text-green-500',
+    box: 'bg-green-50 border-green-200 dark:bg-green-950/80 dark:border-green-500/30',
+  },
+  error: {
+    icon: CircleX,
+    iconColour: 'text-red-500',
+    box: 'bg-red-50 border-red-200 dark:bg-red-950/80 dark:border-red-500/30',
+  },
+  warning: {
+    icon: TriangleAlert,
+    iconColour: 'text-yellow-500',
+    box: 'bg-yellow-50 border-yellow-200 dark:bg-yellow-950/80 dark:border-yellow-500/30',
+  },
+  info: {
+    icon: Info,
+    iconColour: 'text-blue-500',
+    box: 'bg-blue-50 border-blue-200 dark:bg-blue-950/80 dark:border-blue-500/30',
+  },
 };
 
 const OFF_SCREEN = { opacity: 0, x: 300, scale: 0.8 };

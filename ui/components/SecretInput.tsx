@@ -52,12 +52,7 @@ export function SecretInput({
   const box = useSecretBox(value);
   return (
     <div className="relative">
-      <input
-        {...inputProps}
-        ref={box}
-        type={shown ? 'text' : 'password'}
-        onChange={(e) => onChange(e.target.value)}
-      />
+      <input {...inputProps} ref={box} type={shown ? 'text' : 'password'} onChange={(e) => onChange(e.target.value)} />
       <button
         type="button"
         onClick={onToggleShown}

@@ -1,13 +1,4 @@
-import {
-  ArcElement,
-  BarElement,
-  CategoryScale,
-  Chart as ChartJS,
-  Legend,
-  LinearScale,
-  Title,
-  Tooltip,
-} from 'chart.js';
+import { ArcElement, BarElement, CategoryScale, Chart as ChartJS, Legend, LinearScale, Title, Tooltip } from 'chart.js';
 import { memo, useMemo } from 'react';
 import { Bar, Doughnut } from 'react-chartjs-2';
 import { useThemeStore } from '../stores/themeStore';

@@ -83,7 +83,11 @@ export function TitleBar() {
       }
     >
       <div className="flex items-center gap-3">
-        <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg object-contain" />
+        <img
+          src={isDark ? '/logo-bg.png' : '/logo.png'}
+          alt="Velloran Vault"
+          className="w-20 pt-1.5 h-20 rounded-lg object-contain"
+        />
         <span className="text-sm font-semibold text-gray-800 dark:text-white">Velloran Vault</span>
       </div>
       <div className="flex-1" />

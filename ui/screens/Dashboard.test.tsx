@@ -59,12 +59,17 @@ async function mountDashboard(replies: Record<string, unknown>) {
 }
 
 const badges = () =>
-  screen.getAllByRole('tab').map((tab) => [tab.getAttribute('data-tab'), within(tab).getByTestId('tab-count').textContent]);
+  screen
+    .getAllByRole('tab')
+    .map((tab) => [tab.getAttribute('data-tab'), within(tab).getByTestId('tab-count').textContent]);
 const cardValues = () => screen.getAllByTestId('stat-card').map((c) => c.querySelector('.text-3xl')!.textContent);
 
 describe('Dashboard', () => {
   it('loads the full list and the statistics at mount and shows them', async () => {
-    await mountDashboard({ get_all_items: mixed, get_vault_stats: { ...stats(2, 1, 1, 1_048_576), total_items: 1234 } });
+    await mountDashboard({
+      get_all_items: mixed,
+      get_vault_stats: { ...stats(2, 1, 1, 1_048_576), total_items: 1234 },
+    });
     expect(sentCommands()).toEqual(['get_all_items', 'get_vault_stats']);
     expect(cardValues()).toEqual(['1,234', '2', '1', '1']);
     expect(screen.getByTestId('storage-used')).toHaveTextContent('1.00 MB');
@@ -78,7 +83,10 @@ describe('Dashboard', () => {
   });
 
   it('shows zeros, "Never" and "0 MB" while no statistics arrived', async () => {
-    await mountDashboard({ get_all_items: [item('n1', 'Note')], get_vault_stats: new Error('Database not initialized') });
+    await mountDashboard({
+      get_all_items: [item('n1', 'Note')],
+      get_vault_stats: new Error('Database not initialized'),
+    });
     expect(cardValues()).toEqual(['0', '0', '0', '0']);
     expect(screen.getByTestId('last-accessed')).toHaveTextContent('Never');
     expect(screen.getByTestId('storage-used')).toHaveTextContent('0 MB');

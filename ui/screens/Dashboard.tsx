@@ -129,8 +129,18 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
           >
             <StatCard title="Total Items" value={stats?.total_items || 0} icon={FileText} color={TOTAL_COLOR} />
             <StatCard title="Notes" value={stats?.notes_count || 0} icon={FileText} color={getItemColor('Note')} />
-            <StatCard title="Passwords" value={stats?.passwords_count || 0} icon={Key} color={getItemColor('Password')} />
-            <StatCard title="Documents" value={stats?.documents_count || 0} icon={File} color={getItemColor('Document')} />
+            <StatCard
+              title="Passwords"
+              value={stats?.passwords_count || 0}
+              icon={Key}
+              color={getItemColor('Password')}
+            />
+            <StatCard
+              title="Documents"
+              value={stats?.documents_count || 0}
+              icon={File}
+              color={getItemColor('Document')}
+            />
           </motion.div>
 
           <motion.div {...section(0.2)} className="grid grid-cols-1 xl:grid-cols-3 gap-4 sm:gap-6 mb-6 sm:mb-8">
@@ -162,9 +172,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
           <motion.div {...section(0.3)} className="mb-4 sm:mb-6">
             <div className="flex flex-col lg:flex-row gap-4 items-start lg:items-center justify-between">
               <div className="relative flex-1 max-w-md w-full lg:w-auto">
-                <Search
-                  className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 text-ink-muted"
-                />
+                <Search className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 text-ink-muted" />
                 <input
                   type="text"
                   placeholder="Search items..."
@@ -195,7 +203,9 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
                   }
                   countClassName={(active) =>
                     'text-xs px-2 py-1 rounded-full ' +
-                    (active ? 'bg-gray-200 text-gray-700' : 'bg-gray-100 text-gray-600 dark:bg-white/20 dark:text-gray-300')
+                    (active
+                      ? 'bg-gray-200 text-gray-700'
+                      : 'bg-gray-100 text-gray-600 dark:bg-white/20 dark:text-gray-300')
                   }
                 />
               </div>

@@ -74,13 +74,19 @@ describe('LoginScreen submit', () => {
     await tryPassword('  correct horse ');
     expect(unlockCalls()).toEqual([{ masterPassword: '  correct horse ' }]);
     expect(useVaultStore.getState().isAuthenticated).toBe(true);
-    expect(lastToast()).toMatchObject({ type: 'success', title: 'Vault unlocked', message: 'Welcome back to your secure vault' });
+    expect(lastToast()).toMatchObject({
+      type: 'success',
+      title: 'Vault unlocked',
+      message: 'Welcome back to your secure vault',
+    });
   });
 
   it('shows the spinner and blocks the form while the request runs', async () => {
     let finish: (v: unknown) => void = () => {};
     invokeMock.mockImplementation((cmd: string) =>
-      cmd === 'initialize_vault' ? (new Promise<unknown>((r) => (finish = r)) as Promise<never>) : Promise.resolve([] as never),
+      cmd === 'initialize_vault'
+        ? (new Promise<unknown>((r) => (finish = r)) as Promise<never>)
+        : Promise.resolve([] as never),
     );
     renderWithToasts(<LoginScreen />);
     fireEvent.change(field(), { target: { value: 'pw' } });
@@ -119,7 +125,10 @@ describe('LoginScreen attempt limit', () => {
     }
 
     await tryPassword('wrong');
-    expect(lastToast()).toMatchObject({ title: 'Account locked', message: 'Too many failed attempts. Locked for 30 seconds' });
+    expect(lastToast()).toMatchObject({
+      title: 'Account locked',
+      message: 'Too many failed attempts. Locked for 30 seconds',
+    });
     expect(formText('Account locked for 30 seconds')).toBeInTheDocument();
     expect(formText(/attempts remaining/)).toBeNull();
     expect(field()).toBeDisabled();

@@ -55,9 +55,19 @@ describe('General tab', () => {
     await u.click(toggle('Automatic Lock'));
     expect(screen.getByRole('button', { name: '1 hour' })).toBeInTheDocument();
     expect(toasts()).toEqual([
-      { type: 'info', title: 'Auto-Lock Updated', message: 'Vault will now lock after 60 minutes of inactivity', duration: 3000 },
+      {
+        type: 'info',
+        title: 'Auto-Lock Updated',
+        message: 'Vault will now lock after 60 minutes of inactivity',
+        duration: 3000,
+      },
       { type: 'info', title: 'Auto-Lock Disabled', message: 'Auto-lock has been disabled', duration: 3000 },
-      { type: 'info', title: 'Auto-Lock Enabled', message: 'Vault will lock after 60 minutes of inactivity', duration: 3000 },
+      {
+        type: 'info',
+        title: 'Auto-Lock Enabled',
+        message: 'Vault will lock after 60 minutes of inactivity',
+        duration: 3000,
+      },
     ]);
   });
 
@@ -83,7 +93,12 @@ describe('Security tab', () => {
         message: 'Vault will be deleted after 5 failed password attempts',
         duration: 4000,
       },
-      { type: 'info', title: 'Self-Destruct Disabled', message: 'Self-destruct protection has been disabled', duration: 4000 },
+      {
+        type: 'info',
+        title: 'Self-Destruct Disabled',
+        message: 'Self-destruct protection has been disabled',
+        duration: 4000,
+      },
     ]);
   });
 

@@ -45,7 +45,13 @@ describe('getPasswordStrength', () => {
   });
 
   it('labels every non-zero score', () => {
-    expect([1, 2, 3, 4, 5].map((s) => STRENGTH_LEVELS[s].label)).toEqual(['Very Weak', 'Weak', 'Fair', 'Good', 'Strong']);
+    expect([1, 2, 3, 4, 5].map((s) => STRENGTH_LEVELS[s].label)).toEqual([
+      'Very Weak',
+      'Weak',
+      'Fair',
+      'Good',
+      'Strong',
+    ]);
   });
 });
 
@@ -131,12 +137,18 @@ describe('SetupWizard confirm step', () => {
   });
 
   it('creates the vault with the password exactly as typed', async () => {
-    invokeMock.mockImplementation(async (cmd: string) => (cmd === 'initialize_vault' ? 'Vault created successfully' : []));
+    invokeMock.mockImplementation(async (cmd: string) =>
+      cmd === 'initialize_vault' ? 'Vault created successfully' : [],
+    );
     await toConfirmStep(' spaced pw ');
     await press('Create Vault');
     expect(invokeMock.mock.calls[0]).toEqual(['initialize_vault', { masterPassword: ' spaced pw ' }]);
     expect(useVaultStore.getState()).toMatchObject({ isAuthenticated: true, isFirstTime: false });
-    expect(lastToast()).toMatchObject({ type: 'success', title: 'Vault created successfully', message: 'Your secure vault is ready to use' });
+    expect(lastToast()).toMatchObject({
+      type: 'success',
+      title: 'Vault created successfully',
+      message: 'Your secure vault is ready to use',
+    });
   });
 
   it('stays on the confirm step after a failure and lets the user try again', async () => {
@@ -146,7 +158,11 @@ describe('SetupWizard confirm step', () => {
     fireEvent.click(button('Create Vault'));
     expect(await screen.findByRole('button', { name: 'Creating Vault...' })).toBeDisabled();
     await act(async () => finish('Invalid master password'));
-    expect(lastToast()).toMatchObject({ type: 'error', title: 'Setup failed', message: 'Failed to create vault. Please try again.' });
+    expect(lastToast()).toMatchObject({
+      type: 'error',
+      title: 'Setup failed',
+      message: 'Failed to create vault. Please try again.',
+    });
     expect(button('Create Vault')).toBeEnabled();
     expect(invokeMock).toHaveBeenCalledTimes(1);
   });

@@ -174,7 +174,11 @@ export function SetupWizard() {
     setCreating(true);
     try {
       await initializeVault(password);
-      addNotification({ type: 'success', title: 'Vault created successfully', message: 'Your secure vault is ready to use' });
+      addNotification({
+        type: 'success',
+        title: 'Vault created successfully',
+        message: 'Your secure vault is ready to use',
+      });
     } catch {
       addNotification({ type: 'error', title: 'Setup failed', message: 'Failed to create vault. Please try again.' });
     } finally {

@@ -10,7 +10,9 @@ import { appWindow, invoke } from './ipc/bridge';
 vi.mock('./ipc/bridge');
 // The open-vault pages stand in as bare buttons: only the switching is App's.
 vi.mock('../screens/Dashboard', () => ({
-  Dashboard: ({ onNavigateToSettings }: { onNavigateToSettings: () => void }) => <button onClick={onNavigateToSettings}>dashboard page</button>,
+  Dashboard: ({ onNavigateToSettings }: { onNavigateToSettings: () => void }) => (
+    <button onClick={onNavigateToSettings}>dashboard page</button>
+  ),
 }));
 vi.mock('../screens/SettingsPage', () => ({
   SettingsPage: ({ onBack }: { onBack: () => void }) => <button onClick={onBack}>settings page</button>,

@@ -32,8 +32,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const dataOf = (state: object) =>
-  Object.fromEntries(Object.entries(state).filter(([, v]) => typeof v !== 'function'));
+const dataOf = (state: object) => Object.fromEntries(Object.entries(state).filter(([, v]) => typeof v !== 'function'));
 
 describe('loading the settings record', () => {
   it.each([
@@ -43,11 +42,25 @@ describe('loading the settings record', () => {
     ['a newer version', JSON.stringify({ state: { autoLockMinutes: 5 }, version: 2 }), DEFAULTS, true],
     [
       'a record without selfDestructEnabled',
-      JSON.stringify({ state: { autoLockEnabled: false, autoLockMinutes: 60, notificationsEnabled: false, showPasswordInLists: true }, version: 1 }),
-      { autoLockEnabled: false, autoLockMinutes: 60, notificationsEnabled: false, showPasswordInLists: true, selfDestructEnabled: false },
+      JSON.stringify({
+        state: { autoLockEnabled: false, autoLockMinutes: 60, notificationsEnabled: false, showPasswordInLists: true },
+        version: 1,
+      }),
+      {
+        autoLockEnabled: false,
+        autoLockMinutes: 60,
+        notificationsEnabled: false,
+        showPasswordInLists: true,
+        selfDestructEnabled: false,
+      },
       false,
     ],
-    ['a version that is not a number', JSON.stringify({ state: { autoLockMinutes: 30 }, version: '1' }), { ...DEFAULTS, autoLockMinutes: 30 }, false],
+    [
+      'a version that is not a number',
+      JSON.stringify({ state: { autoLockMinutes: 30 }, version: '1' }),
+      { ...DEFAULTS, autoLockMinutes: 30 },
+      false,
+    ],
     ['a record without state', JSON.stringify({ version: 1 }), DEFAULTS, false],
     ['a state that is not an object', JSON.stringify({ state: 'on', version: 1 }), DEFAULTS, false],
   ])('%s', async (_, stored, expected, migrateError) => {
@@ -70,7 +83,10 @@ describe('loading the settings record', () => {
   });
 
   it('ignores stored members named like its actions', async () => {
-    localStorage.setItem(SETTINGS, JSON.stringify({ state: { setAutoLockMinutes: 1, resetSettings: null }, version: 1 }));
+    localStorage.setItem(
+      SETTINGS,
+      JSON.stringify({ state: { setAutoLockMinutes: 1, resetSettings: null }, version: 1 }),
+    );
     const store = await loadSettings();
     store.getState().setAutoLockMinutes(30);
     store.getState().resetSettings();
@@ -106,11 +122,17 @@ describe('saving the settings record', () => {
     localStorage.setItem(SETTINGS, JSON.stringify({ state: { autoLockMinutes: 5 }, version: 0 }));
     const store = await loadSettings();
     store.getState().setAutoLockEnabled(false);
-    expect(JSON.parse(localStorage.getItem(SETTINGS)!)).toEqual({ state: { ...DEFAULTS, autoLockEnabled: false }, version: 1 });
+    expect(JSON.parse(localStorage.getItem(SETTINGS)!)).toEqual({
+      state: { ...DEFAULTS, autoLockEnabled: false },
+      version: 1,
+    });
   });
 
   it('resetSettings puts back the defaults and saves them', async () => {
-    localStorage.setItem(SETTINGS, JSON.stringify({ state: { autoLockMinutes: 5, selfDestructEnabled: true }, version: 1 }));
+    localStorage.setItem(
+      SETTINGS,
+      JSON.stringify({ state: { autoLockMinutes: 5, selfDestructEnabled: true }, version: 1 }),
+    );
     const store = await loadSettings();
     store.getState().resetSettings();
     expect(JSON.parse(localStorage.getItem(SETTINGS)!).state).toEqual(DEFAULTS);

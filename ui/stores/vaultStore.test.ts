@@ -111,7 +111,10 @@ describe('initializeVault', () => {
 describe('list and statistics loads', () => {
   it('keep the previous items and statistics and resolve on failure', async () => {
     useVaultStore.setState({ items: [item('old')], stats, isLoading: true });
-    answer({ get_all_items: new Error('Database not initialized'), get_vault_stats: new Error('Database not initialized') });
+    answer({
+      get_all_items: new Error('Database not initialized'),
+      get_vault_stats: new Error('Database not initialized'),
+    });
     await expect(useVaultStore.getState().loadItems()).resolves.toBeUndefined();
     await expect(useVaultStore.getState().loadStats()).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({
@@ -137,7 +140,11 @@ describe('list and statistics loads', () => {
     useVaultStore.setState({ items: [item('old')] });
     answer({ search_items: new Error('Query execution failed: boom') });
     await expect(useVaultStore.getState().searchItems('x')).resolves.toBeUndefined();
-    expect(useVaultStore.getState()).toMatchObject({ items: [item('old')], isLoading: false, error: 'Query execution failed: boom' });
+    expect(useVaultStore.getState()).toMatchObject({
+      items: [item('old')],
+      isLoading: false,
+      error: 'Query execution failed: boom',
+    });
   });
 
   it('overlapping searches leave the reply that arrived last', async () => {
@@ -160,20 +167,47 @@ describe('changing actions', () => {
   const reloadReplies = { get_all_items: [item('new')], get_vault_stats: stats };
 
   it.each([
-    ['createNote with the default flag', () => useVaultStore.getState().createNote('T', 'C'), ['create_note', { title: 'T', content: 'C', isMarkdown: false }]],
-    ['createNote as Markdown', () => useVaultStore.getState().createNote('T', '# C', true), ['create_note', { title: 'T', content: '# C', isMarkdown: true }]],
-    ['createPassword without the optional fields', () => useVaultStore.getState().createPassword('T', 'u', 'p'), ['create_password', { title: 'T', username: 'u', password: 'p' }]],
-    ['createPassword with notes only', () => useVaultStore.getState().createPassword('T', 'u', 'p', undefined, 'n'), ['create_password', { title: 'T', username: 'u', password: 'p', notes: 'n' }]],
-    ['createPassword with every field, empty texts included', () => useVaultStore.getState().createPassword('T', 'u', 'p', '', ''), ['create_password', { title: 'T', username: 'u', password: 'p', website: '', notes: '' }]],
+    [
+      'createNote with the default flag',
+      () => useVaultStore.getState().createNote('T', 'C'),
+      ['create_note', { title: 'T', content: 'C', isMarkdown: false }],
+    ],
+    [
+      'createNote as Markdown',
+      () => useVaultStore.getState().createNote('T', '# C', true),
+      ['create_note', { title: 'T', content: '# C', isMarkdown: true }],
+    ],
+    [
+      'createPassword without the optional fields',
+      () => useVaultStore.getState().createPassword('T', 'u', 'p'),
+      ['create_password', { title: 'T', username: 'u', password: 'p' }],
+    ],
+    [
+      'createPassword with notes only',
+      () => useVaultStore.getState().createPassword('T', 'u', 'p', undefined, 'n'),
+      ['create_password', { title: 'T', username: 'u', password: 'p', notes: 'n' }],
+    ],
+    [
+      'createPassword with every field, empty texts included',
+      () => useVaultStore.getState().createPassword('T', 'u', 'p', '', ''),
+      ['create_password', { title: 'T', username: 'u', password: 'p', website: '', notes: '' }],
+    ],
     ['deleteItem', () => useVaultStore.getState().deleteItem('id-1'), ['delete_item', { id: 'id-1' }]],
-    ['importVault', () => useVaultStore.getState().importVault('/tmp/b.vault', 'bk'), ['import_vault', { filePath: '/tmp/b.vault', backupPassword: 'bk' }]],
-  ] as [string, () => Promise<void>, [string, unknown]][])('%s sends its arguments and reloads', async (_, run, call) => {
-    answer({ [call[0]]: null, ...reloadReplies });
-    await run();
-    expect(sent()).toEqual([call, ['get_all_items', {}], ['get_vault_stats', {}]]);
-    expect(Object.keys(sent()[0][1] as object)).toEqual(Object.keys(call[1] as object));
-    expect(useVaultStore.getState()).toMatchObject({ items: [item('new')], stats, isLoading: false });
-  });
+    [
+      'importVault',
+      () => useVaultStore.getState().importVault('/tmp/b.vault', 'bk'),
+      ['import_vault', { filePath: '/tmp/b.vault', backupPassword: 'bk' }],
+    ],
+  ] as [string, () => Promise<void>, [string, unknown]][])(
+    '%s sends its arguments and reloads',
+    async (_, run, call) => {
+      answer({ [call[0]]: null, ...reloadReplies });
+      await run();
+      expect(sent()).toEqual([call, ['get_all_items', {}], ['get_vault_stats', {}]]);
+      expect(Object.keys(sent()[0][1] as object)).toEqual(Object.keys(call[1] as object));
+      expect(useVaultStore.getState()).toMatchObject({ items: [item('new')], stats, isLoading: false });
+    },
+  );
 
   it.each([
     ['create_note', () => useVaultStore.getState().createNote('T', 'C')],
@@ -182,13 +216,20 @@ describe('changing actions', () => {
     ['import_vault', () => useVaultStore.getState().importVault('/p', 'bk')],
     ['export_vault', () => useVaultStore.getState().exportVault('/p', 'bk')],
     ['create_document', () => useVaultStore.getState().createDocument('T', new File(['x'], 'a.txt'))],
-  ] as [string, () => Promise<void>][])('a failing %s records the text, rejects with it and does not reload', async (cmd, run) => {
-    useVaultStore.setState({ items: [item('old')] });
-    answer({ [cmd]: new Error('Database not initialized'), ...reloadReplies });
-    await expect(run()).rejects.toBe('Database not initialized');
-    expect(sentNames()).toEqual([cmd]);
-    expect(useVaultStore.getState()).toMatchObject({ error: 'Database not initialized', isLoading: false, items: [item('old')] });
-  });
+  ] as [string, () => Promise<void>][])(
+    'a failing %s records the text, rejects with it and does not reload',
+    async (cmd, run) => {
+      useVaultStore.setState({ items: [item('old')] });
+      answer({ [cmd]: new Error('Database not initialized'), ...reloadReplies });
+      await expect(run()).rejects.toBe('Database not initialized');
+      expect(sentNames()).toEqual([cmd]);
+      expect(useVaultStore.getState()).toMatchObject({
+        error: 'Database not initialized',
+        isLoading: false,
+        items: [item('old')],
+      });
+    },
+  );
 
   it('exportVault sends path and password and does not reload', async () => {
     answer({ export_vault: 'Vault exported successfully to /p' });
@@ -202,17 +243,32 @@ describe('createDocument', () => {
   it('sends the file as Base64 of its bytes with its name, size and media type', async () => {
     const bytes = new Uint8Array([0, 1, 127, 128, 200, 255]);
     answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
-    await useVaultStore.getState().createDocument('Scan', new File([bytes], 'scan.pdf', { type: 'application/pdf' }), 'n');
+    await useVaultStore
+      .getState()
+      .createDocument('Scan', new File([bytes], 'scan.pdf', { type: 'application/pdf' }), 'n');
     expect(sent()[0]).toEqual([
       'create_document',
-      { title: 'Scan', filename: 'scan.pdf', fileData: 'AAF/gMj/', fileSize: 6, mimeType: 'application/pdf', notes: 'n' },
+      {
+        title: 'Scan',
+        filename: 'scan.pdf',
+        fileData: 'AAF/gMj/',
+        fileSize: 6,
+        mimeType: 'application/pdf',
+        notes: 'n',
+      },
     ]);
   });
 
   it('sends an empty media type and no notes when neither is known', async () => {
     answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
     await useVaultStore.getState().createDocument('X', new File(['abc'], 'blob.xyzunknown'));
-    expect(sent()[0][1]).toEqual({ title: 'X', filename: 'blob.xyzunknown', fileData: 'YWJj', fileSize: 3, mimeType: '' });
+    expect(sent()[0][1]).toEqual({
+      title: 'X',
+      filename: 'blob.xyzunknown',
+      fileData: 'YWJj',
+      fileSize: 3,
+      mimeType: '',
+    });
   });
 
   it('rejects with the reading error and sends nothing when the file cannot be read', async () => {
@@ -240,7 +296,11 @@ describe('actions that answer with a value', () => {
   it.each([
     ['decryptNoteData', 'decrypt_note_data', { content: 'c', is_markdown: false }],
     ['decryptPasswordData', 'decrypt_password_data', { username: 'u', password: 'p', website: null, notes: null }],
-    ['decryptDocumentData', 'decrypt_document_data', { filename: 'f', file_data: 'eA==', file_size: 1, mime_type: '', notes: null }],
+    [
+      'decryptDocumentData',
+      'decrypt_document_data',
+      { filename: 'f', file_data: 'eA==', file_size: 1, mime_type: '', notes: null },
+    ],
   ] as const)('%s resolves with the reply, or records and rejects with the text', async (action, cmd, reply) => {
     const run = () => (useVaultStore.getState()[action] as (id: string) => Promise<unknown>)('id-7');
     answer({ [cmd]: reply });
@@ -320,6 +380,10 @@ describe('signing out and self-destruct', () => {
     useVaultStore.setState({ isFirstTime: false, isLoading: true });
     answer({ self_destruct_vault: new Error('Permission denied (os error 13)') });
     await expect(useVaultStore.getState().selfDestructVault()).rejects.toBe('Permission denied (os error 13)');
-    expect(useVaultStore.getState()).toMatchObject({ isFirstTime: false, isLoading: false, error: 'Permission denied (os error 13)' });
+    expect(useVaultStore.getState()).toMatchObject({
+      isFirstTime: false,
+      isLoading: false,
+      error: 'Permission denied (os error 13)',
+    });
   });
 });

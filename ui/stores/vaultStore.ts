@@ -176,8 +176,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
       }
     },
 
-    createNote: (title, content, isMarkdown = false) =>
-      changeAndReload('create_note', { title, content, isMarkdown }),
+    createNote: (title, content, isMarkdown = false) => changeAndReload('create_note', { title, content, isMarkdown }),
 
     createPassword: (title, username, password, website, notes) =>
       changeAndReload('create_password', withOptional({ title, username, password }, { website, notes })),

@@ -9,7 +9,9 @@ describe('the page', () => {
   it('declares its language, character set, viewport, colour, title and icons', () => {
     expect(page.documentElement.lang).toBe('en');
     expect(head.querySelector('meta[charset]')?.getAttribute('charset')).toBe('UTF-8');
-    expect(head.querySelector('meta[name="viewport"]')?.getAttribute('content')).toBe('width=device-width, initial-scale=1.0');
+    expect(head.querySelector('meta[name="viewport"]')?.getAttribute('content')).toBe(
+      'width=device-width, initial-scale=1.0',
+    );
     expect(head.querySelector('meta[name="theme-color"]')?.getAttribute('content')).toBe('#1e293b');
     expect(head.querySelector('title')?.textContent).toBe('Velloran Vault');
     expect(head.querySelector('link[rel="icon"]')?.getAttribute('href')).toBe('/logo.png');
@@ -23,7 +25,9 @@ describe('the page', () => {
       .map((e) => e.getAttribute('href') ?? e.getAttribute('src')!)
       .filter((address) => /^([a-z][a-z0-9+.-]*:)?\/\//i.test(address));
     expect(remote).toEqual([]);
-    expect(head.querySelectorAll('link[rel~="preconnect"], link[rel~="dns-prefetch"], link[rel~="preload"]')).toHaveLength(0);
+    expect(
+      head.querySelectorAll('link[rel~="preconnect"], link[rel~="dns-prefetch"], link[rel~="preload"]'),
+    ).toHaveLength(0);
   });
 
   it('has a body holding only the empty root element', () => {

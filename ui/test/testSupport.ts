@@ -10,7 +10,12 @@ import { useVaultStore } from '../stores/vaultStore';
 // `vi.mock('../src/ipc/bridge')` (vi.mock is hoisted per file), which takes
 // the one mock in src/ipc/__mocks__; these helpers drive it.
 
-export function item(id: string, itemType: ItemType | string, title = `Item ${id}`, updatedAt = '2026-01-01T00:00:00Z'): VaultItem {
+export function item(
+  id: string,
+  itemType: ItemType | string,
+  title = `Item ${id}`,
+  updatedAt = '2026-01-01T00:00:00Z',
+): VaultItem {
   return {
     id,
     title,
@@ -49,7 +54,8 @@ export function answer(replies: Replies) {
 
 export const sentCommands = () => vi.mocked(invoke).mock.calls.map(([cmd]) => cmd);
 export const sentArgs = (cmd: string) =>
-  vi.mocked(invoke)
+  vi
+    .mocked(invoke)
     .mock.calls.filter(([c]) => c === cmd)
     .map(([, args]) => args);
 

@@ -65,7 +65,13 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
   return (
     <div className="space-y-6">
       <FormField label="Title">
-        <input className={inputClass} type="text" placeholder="Enter document title" value={title} onChange={(e) => setTitle(e.target.value)} />
+        <input
+          className={inputClass}
+          type="text"
+          placeholder="Enter document title"
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
       </FormField>
       <div>
         <label className={dialogStyles.label}>File</label>

@@ -22,7 +22,13 @@ export function NoteForm({ onClose }: { onClose: () => void }) {
   return (
     <div className="space-y-6">
       <FormField label="Title">
-        <input className={inputClass} type="text" placeholder="Enter note title" value={title} onChange={(e) => setTitle(e.target.value)} />
+        <input
+          className={inputClass}
+          type="text"
+          placeholder="Enter note title"
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
       </FormField>
       <FormField label="Content">
         <textarea

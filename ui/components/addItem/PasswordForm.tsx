@@ -22,7 +22,11 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
     setIsGenerating(true);
     try {
       setPassword(await generatePassword(16, true));
-      addNotification({ type: 'success', title: 'Password generated', message: 'A secure password has been generated' });
+      addNotification({
+        type: 'success',
+        title: 'Password generated',
+        message: 'A secure password has been generated',
+      });
     } catch {
       addNotification({
         type: 'error',
@@ -43,21 +47,43 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
       added(title, 'Password saved');
       onClose();
     } catch {
-      addNotification({ type: 'error', title: 'Creation failed', message: 'Failed to save password. Please try again.' });
+      addNotification({
+        type: 'error',
+        title: 'Creation failed',
+        message: 'Failed to save password. Please try again.',
+      });
     }
   };
 
   return (
     <div className="space-y-6">
       <FormField label="Title">
-        <input className={inputClass} type="text" placeholder="e.g., Gmail Account" value={title} onChange={(e) => setTitle(e.target.value)} />
+        <input
+          className={inputClass}
+          type="text"
+          placeholder="e.g., Gmail Account"
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
       </FormField>
       <div className="grid grid-cols-1 md:grid-cols-2 gap-4">
         <FormField label="Username/Email">
-          <input className={inputClass} type="text" placeholder="user@example.com" value={username} onChange={(e) => setUsername(e.target.value)} />
+          <input
+            className={inputClass}
+            type="text"
+            placeholder="user@example.com"
+            value={username}
+            onChange={(e) => setUsername(e.target.value)}
+          />
         </FormField>
         <FormField label="Website (optional)">
-          <input className={inputClass} type="url" placeholder="https://example.com" value={website} onChange={(e) => setWebsite(e.target.value)} />
+          <input
+            className={inputClass}
+            type="url"
+            placeholder="https://example.com"
+            value={website}
+            onChange={(e) => setWebsite(e.target.value)}
+          />
         </FormField>
       </div>
       <FormField label="Password">

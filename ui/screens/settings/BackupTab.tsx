@@ -46,7 +46,12 @@ function BackupSection({
       <p className="text-sm text-ink-soft">{text}</p>
       <div className="space-y-2">
         <label className="block text-sm font-medium text-ink-soft">Backup Password</label>
-        <BackupPasswordField form={form} placeholder={placeholder} inputClassName={fieldClass(focus)} eyeClassName={eye} />
+        <BackupPasswordField
+          form={form}
+          placeholder={placeholder}
+          inputClassName={fieldClass(focus)}
+          eyeClassName={eye}
+        />
         <p className="text-xs text-ink-muted">{hint}</p>
       </div>
       {children}

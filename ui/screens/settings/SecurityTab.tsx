@@ -32,7 +32,12 @@ export function SecurityTab() {
 
   const handleLogout = () => {
     useVaultStore.getState().logout();
-    addNotification({ type: 'info', title: 'Logged Out', message: 'You have been logged out successfully.', duration: 3000 });
+    addNotification({
+      type: 'info',
+      title: 'Logged Out',
+      message: 'You have been logged out successfully.',
+      duration: 3000,
+    });
   };
 
   return (

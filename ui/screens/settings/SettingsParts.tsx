@@ -6,7 +6,8 @@ import type { ReactNode } from 'react';
 export const press = { whileHover: { scale: 1.05 }, whileTap: { scale: 0.95 } };
 
 export const heading = 'text-ink';
-export const card = 'p-6 rounded-xl bg-white/20 border border-white/30 shadow-sm dark:bg-white/5 dark:border-white/10 dark:shadow-none';
+export const card =
+  'p-6 rounded-xl bg-white/20 border border-white/30 shadow-sm dark:bg-white/5 dark:border-white/10 dark:shadow-none';
 export const cardHeading = 'text-lg font-semibold mb-4 ' + heading;
 
 export function SettingRow({

@@ -58,7 +58,5 @@ export interface OpenDialogOptions {
 }
 
 // Each resolves with the chosen path, or null when the user cancels.
-export const saveDialog = (options: SaveDialogOptions) =>
-  invoke<string | null>('plugin:dialog|save', { options });
-export const openDialog = (options: OpenDialogOptions) =>
-  invoke<string | null>('plugin:dialog|open', { options });
+export const saveDialog = (options: SaveDialogOptions) => invoke<string | null>('plugin:dialog|save', { options });
+export const openDialog = (options: OpenDialogOptions) => invoke<string | null>('plugin:dialog|open', { options });
