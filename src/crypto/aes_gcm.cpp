@@ -174,35 +174,4 @@ bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceL
   return authentic;
 }
 
-std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(std::span<const std::uint8_t, 32> key,
-                                                         std::span<const std::uint8_t, kNonceLength> nonce,
-                                                         std::span<const std::uint8_t> aad,
-                                                         std::span<const std::uint8_t> plaintext) {
-  const auto cipher = make_cipher_context(key);
-  std::vector<std::uint8_t> sealed(plaintext.size() + kTagLength);
-  if (!cipher ||
-      !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
-                std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
-    return std::nullopt;
-  }
-  return sealed;
-}
-
-std::optional<std::vector<std::uint8_t>> aes256_gcm_open(std::span<const std::uint8_t, 32> key,
-                                                         std::span<const std::uint8_t, kNonceLength> nonce,
-                                                         std::span<const std::uint8_t> aad,
-                                                         std::span<const std::uint8_t> sealed) {
-  if (sealed.size() < kTagLength) {
-    return std::nullopt;
-  }
-  const auto cipher = make_cipher_context(key);
-  const std::size_t n = sealed.size() - kTagLength;
-  std::vector<std::uint8_t> plaintext(n);
-  if (!cipher || !gcm_open(*cipher, nonce, aad, sealed.first(n), sealed.subspan(n).first<kTagLength>(),
-                           plaintext.data())) {
-    return std::nullopt;
-  }
-  return plaintext;
-}
-
 }  // namespace velloran::crypto::detail

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 struct evp_cipher_ctx_st;
 
@@ -70,13 +69,5 @@ class GcmStream {
 [[nodiscard]] bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
                             std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
                             std::span<const std::uint8_t, kTagLength> tag, std::uint8_t* plaintext);
-
-// One-shot forms under a raw key: ciphertext followed by the tag.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(
-    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
-    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext);
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_open(
-    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
-    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> sealed);
 
 }  // namespace velloran::crypto::detail
