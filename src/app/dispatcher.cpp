@@ -105,7 +105,7 @@ std::string command_not_found_text(std::string_view name) {
   return text;
 }
 
-bool dispatch_command(AppContext& context, Call& call) {
+bool dispatch_command(CommandRuntime& runtime, Call& call) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return false;
   // A transport may hand over a value it built itself, of any depth.
@@ -124,14 +124,14 @@ bool dispatch_command(AppContext& context, Call& call) {
     call.respond(std::move(reply));
     return true;
   }
-  detail::spawn_task(context, command->task, std::move(call));
+  detail::spawn_task(runtime, command->task, std::move(call));
   return true;
 }
 
 namespace detail {
 
-void spawn_task(AppContext& context, TaskCommand command, Call call) {
-  asio::co_spawn(context.pool, run_task(command, context.state, std::move(call)), asio::detached);
+void spawn_task(CommandRuntime& runtime, TaskCommand command, Call call) {
+  asio::co_spawn(runtime.pool, run_task(command, runtime.state, std::move(call)), asio::detached);
 }
 
 }  // namespace detail

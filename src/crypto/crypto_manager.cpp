@@ -20,7 +20,7 @@ constexpr const char* kInvalidNonceLengthText = "invalid nonce length";
 
 std::expected<CryptoManager, CryptoError> CryptoManager::create(std::string_view password) {
   const DerivedKey key = derive_key(password);
-  auto cipher = detail::make_cipher_context(key.bytes());
+  auto cipher = detail::make_keyed_cipher(key.bytes());
   if (!cipher) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }

@@ -28,7 +28,7 @@ std::optional<std::vector<std::uint8_t>> seal_once(std::span<const std::uint8_t,
                                                    std::span<const std::uint8_t, detail::kNonceLength> nonce,
                                                    std::span<const std::uint8_t> aad,
                                                    std::span<const std::uint8_t> plaintext) {
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   std::vector<std::uint8_t> sealed(plaintext.size() + detail::kTagLength);
   if (!cipher || !detail::gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
                                    std::span(sealed).subspan(plaintext.size()).first<detail::kTagLength>())) {
@@ -43,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> open_once(std::span<const std::uint8_t,
                                                    std::span<const std::uint8_t> aad,
                                                    std::span<const std::uint8_t> sealed) {
   if (sealed.size() < detail::kTagLength) return std::nullopt;
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   const std::size_t n = sealed.size() - detail::kTagLength;
   std::vector<std::uint8_t> plaintext(n);
   if (!cipher || !detail::gcm_open(*cipher, nonce, aad, sealed.first(n),
@@ -107,7 +107,7 @@ TEST(AesGcm, OpenRefusesForgeriesAndWipesItsOutput) {
   const auto aad = from_hex(v.aad);
   const auto ciphertext = from_hex(v.ciphertext);
   const auto tag = fixed<16>(v.tag);
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   ASSERT_NE(cipher, nullptr);
 
   struct Forgery {
@@ -142,7 +142,7 @@ TEST(AesGcm, OpenRefusesForgeriesAndWipesItsOutput) {
 // The keyed context is only copied, so it serves call after call unchanged.
 TEST(AesGcm, OneContextServesManyMessages) {
   const auto key = fixed<32>(kKey15);
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   ASSERT_NE(cipher, nullptr);
   const auto nonce = fixed<12>("cafebabefacedbaddecaf888");
   const auto plaintext = from_hex(kPlain15);
