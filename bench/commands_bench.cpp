@@ -54,7 +54,7 @@ class BenchVault {
     const std::string path = vault_path();
     if (fresh) std::ofstream(path, std::ios::trunc).flush();
     auto db = velloran::database::Database::open("sqlite:" + path).value();
-    db.crypto = velloran::crypto::CryptoManager::create(kMasterPassword).value();
+    db.set_crypto(velloran::crypto::CryptoManager::create(kMasterPassword).value());
     state_.database.value = std::move(db);
   }
   BenchVault(const BenchVault&) = delete;

@@ -56,7 +56,7 @@ Database open_vault(const fs::path& file) {
   if (!fs::exists(file)) raw_sql(file, "");
   auto database = Database::open("sqlite:" + file.string());
   if (!database) std::abort();
-  database->crypto = manager();
+  database->set_crypto(manager());
   return std::move(*database);
 }
 

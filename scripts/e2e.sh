@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the end-to-end suite (tests/e2e/*.test.mjs) against the real window of
-# the test build, under a private Xvfb screen without a window manager.
+# Runs the end-to-end suite against the real window of the test build, on a
+# private Xvfb screen: tests/e2e/*.test.mjs without a window manager, then
+# tests/e2e/window-manager/*.test.mjs under openbox, which obeys the
+# window's own requests (resize and move drags, maximise, minimise).
 #   scripts/e2e.sh [build-dir]     (default: build)
 # Screenshots land in artifacts/screenshots/. The exit status is the suite's.
 set -uo pipefail
@@ -25,6 +27,25 @@ mkdir -p artifacts/screenshots
 
 # One window at a time: the file-chooser helpers type into whichever window
 # has the keyboard.
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-  node --test --test-concurrency=1 --test-reporter=spec tests/e2e/
-exit $?
+suite=(node --test --test-concurrency=1 --test-reporter=spec)
+xvfb-run -a -s "-screen 0 1600x1000x24" "${suite[@]}" tests/e2e/*.test.mjs
+status=$?
+
+# The window manager gets a private configuration folder, so that a user's
+# own openbox settings cannot change what the tests see.
+wm_home=$(mktemp -d)
+trap 'rm -rf "$wm_home"' EXIT
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  XDG_CONFIG_HOME="$1" openbox --sm-disable >"$1/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  shift
+  "$@"
+  status=$?
+  kill "$wm" 2>/dev/null
+  wait "$wm" 2>/dev/null
+  exit $status' wm "$wm_home" "${suite[@]}" tests/e2e/window-manager/*.test.mjs || status=1
+exit $status

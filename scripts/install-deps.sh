@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian 12 packages that the build and the tests
 # need and that are not installed yet. A prepared machine returns at once.
+# As root it installs them itself; an ordinary user is asked for sudo (when
+# there is sudo), else shown the command to run.
 set -euo pipefail
 
 packages=(
@@ -9,7 +11,7 @@ packages=(
   libbrotli-dev brotli
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-bin
-  xvfb xauth webkit2gtk-driver xdotool openbox
+  xvfb xauth webkit2gtk-driver xdotool openbox x11-utils appstream
 )
 
 missing=()
@@ -26,11 +28,20 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+install=(apt-get install -y -qq --no-install-recommends "${missing[@]}")
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  echo "install-deps: these Debian packages are missing and will be installed with sudo:" >&2
+  echo "  ${missing[*]}" >&2
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+else
+  echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+  echo "install them as root, then run this again:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" "${install[@]}"

@@ -39,18 +39,24 @@ def run(argv, stdin_bytes=b"", env=None, stdout=subprocess.DEVNULL):
     return seconds, out
 
 
-def run_rss(argv, stdin_bytes=b"", env=None):
-    """Runs one process under wait4 so its own peak RSS is known."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
+def peak_rss(argv, stdin_bytes, env):
+    """The process's own peak RSS (VmHWM) once it has answered every line.
+
+    Read from /proc while the process still waits for more input: the
+    rusage of a child also counts this script's memory, which the child
+    shared until it ran the program."""
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     proc.stdin.write(stdin_bytes)
+    proc.stdin.flush()
+    for _ in range(stdin_bytes.count(b"\n")):
+        proc.stdout.readline()
+    with open(f"/proc/{proc.pid}/status") as f:
+        peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
     proc.stdin.close()
-    _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
+    proc.stdout.read()
+    if proc.wait() != 0:
         sys.exit(f"{argv[0]} failed with {proc.returncode}")
-    return seconds, usage.ru_maxrss * 1024
+    return peak * 1024
 
 
 def switches(argv, stdin_bytes, env):
@@ -83,12 +89,8 @@ class Figures:
         os.makedirs(os.path.join(path, "Velloran Vault"), exist_ok=True)
         return path
 
-    def ipc(self, home, lines, rss=False):
-        env = dict(os.environ, XDG_DATA_HOME=home)
-        argv = [self.vault_ipc, "--ordered"]
-        if rss:
-            return run_rss(argv, lines, env)
-        return run(argv, lines, env)[0]
+    def ipc(self, home, lines):
+        return run([self.vault_ipc, "--ordered"], lines, dict(os.environ, XDG_DATA_HOME=home))[0]
 
     def ipc_out(self, home, lines):
         env = dict(os.environ, XDG_DATA_HOME=home)
@@ -170,17 +172,11 @@ class Figures:
         def floor_insert():
             return self.kdf() + run(["sqlite3", floor_db, ".read " + insert_script])[0]
 
-        rss = []
-
-        def create_process():
-            seconds, peak = self.ipc(home, create, rss=True)
-            rss.append(peak)
-            return seconds
-
-        made, floor = self.best(create_process, floor_insert)
+        made, floor = self.best(lambda: self.ipc(home, create), floor_insert)
         self.ratio("create_document 10 MiB (process) / (kdf + sqlite3 insert)", "vault-ipc", made,
                    "floor", floor, goal="2")
-        peak = min(rss)
+        peak = min(peak_rss([self.vault_ipc, "--ordered"], create, dict(os.environ, XDG_DATA_HOME=home))
+                   for _ in range(self.runs))
         self.rows.append(("peak RSS of that process / file size", peak / DOC_BYTES,
                           f"peak {peak / MIB:.1f} MiB", f"file {DOC_BYTES / MIB:.1f} MiB", "5"))
 
@@ -190,6 +186,10 @@ class Figures:
         opened, floor = self.best(lambda: self.ipc(home, read), lambda: self.kdf() + self.sqlite(db, select))
         self.ratio("decrypt_document_data 10 MiB (process) / (kdf + sqlite3 select)", "vault-ipc", opened,
                    "floor", floor, goal="1.5")
+        peak = min(peak_rss([self.vault_ipc, "--ordered"], read, dict(os.environ, XDG_DATA_HOME=home))
+                   for _ in range(self.runs))
+        self.rows.append(("peak RSS of that process / file size", peak / DOC_BYTES,
+                          f"peak {peak / MIB:.1f} MiB", f"file {DOC_BYTES / MIB:.1f} MiB", ""))
 
     def notes(self):
         home, db = self.vault("notes")

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "database/sqlite_statement.h"
+#include "database/temp_folder_vfs.h"
 
 namespace velloran::database {
 
@@ -19,32 +21,87 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Opens the file read-write and never creates it: a vault that is not there
-// must fail to open rather than appear empty. No URI parsing, so every byte
-// of the path names the file.
-std::expected<sqlite3*, std::string> open_handle(const std::string& path) {
-  sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    sqlite3_close_v2(handle);
-    return std::unexpected(std::move(message));
-  }
-  // Another connection of this pool, or another program, may hold the write
-  // lock for a moment; wait for it instead of failing with "database is locked".
-  sqlite3_busy_timeout(handle, 5000);
-  return handle;
-}
+// Statements kept prepared per connection: more than every statement text
+// of the program, so only a caller with texts of its own ever goes past it.
+constexpr std::size_t kMaxCachedStatements = 32;
 
 }  // namespace
 
+// One SQLite connection and the statements kept prepared on it. Closing it
+// finalizes them first, so the handle is closed at once, never left to
+// linger on the file.
+class Connection {
+ public:
+  // Opens the file read-write and never creates it: a vault that is not
+  // there must fail to open rather than appear empty. No URI parsing, so
+  // every byte of the path names the file.
+  static std::expected<std::unique_ptr<Connection>, std::string> open(const std::string& path,
+                                                                      const char* vfs) {
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs);
+    if (rc != SQLITE_OK) {
+      std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+      sqlite3_close_v2(handle);
+      return std::unexpected(std::move(message));
+    }
+    // Another connection of this pool, or another program, may hold the
+    // write lock for a moment; wait for it instead of failing with
+    // "database is locked".
+    sqlite3_busy_timeout(handle, 5000);
+    return std::unique_ptr<Connection>(new Connection(handle));
+  }
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    for (const auto& cached : cache_) sqlite3_finalize(cached->stmt);
+    sqlite3_close_v2(handle_);
+  }
+
+  [[nodiscard]] sqlite3* handle() const { return handle_; }
+
+  std::expected<Statement, SqlError> statement(std::string_view sql) {
+    bool kept = false;
+    for (const auto& cached : cache_) {
+      if (cached->sql != sql) continue;
+      if (!cached->lent) {
+        cached->lent = true;
+        return Statement(handle_, cached->stmt, &cached->lent);
+      }
+      kept = true;
+      break;
+    }
+    auto fresh = Statement::prepare(handle_, sql);
+    if (!fresh || kept || cache_.size() >= kMaxCachedStatements) return fresh;
+    // Keep this one: it goes back to the cache instead of being finalized.
+    sqlite3_stmt* stmt = fresh->detach();
+    auto& cached = cache_.emplace_back(std::make_unique<Cached>(Cached{std::string(sql), stmt, true}));
+    return Statement(handle_, stmt, &cached->lent);
+  }
+
+ private:
+  struct Cached {
+    std::string sql;
+    sqlite3_stmt* stmt;
+    bool lent;
+  };
+
+  explicit Connection(sqlite3* handle) : handle_(handle) {}
+
+  sqlite3* handle_;
+  // Each entry has a fixed address: a lent statement points at its flag.
+  std::vector<std::unique_ptr<Cached>> cache_;
+};
+
 struct IdleConnection {
-  sqlite3* handle;
+  std::unique_ptr<Connection> connection;
   Clock::time_point opened_at;
   Clock::time_point idle_since;
 };
 
 struct PoolState {
+  // First, so it goes last: every connection opened with it closes before.
+  std::unique_ptr<TempFolderVfs> vfs;
   std::string path;
   ConnectionPool::Options options;
 
@@ -65,16 +122,16 @@ struct PoolState {
   // changed meanwhile, so the caller looks again.
   bool close_expired(std::unique_lock<std::mutex>& lock) {
     const auto now = Clock::now();
-    std::vector<sqlite3*> due;
-    std::erase_if(idle, [&](const IdleConnection& c) {
+    std::vector<std::unique_ptr<Connection>> due;
+    std::erase_if(idle, [&](IdleConnection& c) {
       if (!expired(c, now)) return false;
-      due.push_back(c.handle);
+      due.push_back(std::move(c.connection));
       return true;
     });
     if (due.empty()) return false;
     open_count -= due.size();
     lock.unlock();
-    close_all(due);
+    due.clear();
     changed.notify_all();
     lock.lock();
     return true;
@@ -89,10 +146,6 @@ struct PoolState {
     return next;
   }
 
-  static void close_all(const std::vector<sqlite3*>& handles) {
-    for (sqlite3* h : handles) sqlite3_close_v2(h);
-  }
-
   std::expected<PooledConnection, std::string> acquire(const std::shared_ptr<PoolState>& self) {
     std::unique_lock lock(mutex);
     const auto deadline = Clock::now() + options.acquire_timeout;
@@ -100,22 +153,22 @@ struct PoolState {
       if (closed) return std::unexpected(std::string("the connection pool is closed"));
       if (close_expired(lock)) continue;
       if (!idle.empty()) {
-        IdleConnection c = idle.back();
+        IdleConnection c = std::move(idle.back());
         idle.pop_back();
-        return PooledConnection(self, c.handle, c.opened_at);
+        return PooledConnection(self, std::move(c.connection), c.opened_at);
       }
       if (open_count < options.max_connections) {
         ++open_count;
         lock.unlock();
-        auto handle = open_handle(path);
-        if (!handle) {
+        auto connection = Connection::open(path, vfs->name());
+        if (!connection) {
           lock.lock();
           --open_count;
           lock.unlock();
           changed.notify_all();
-          return std::unexpected(std::move(handle.error()));
+          return std::unexpected(std::move(connection.error()));
         }
-        return PooledConnection(self, *handle, Clock::now());
+        return PooledConnection(self, std::move(*connection), Clock::now());
       }
       const bool timed_out = changed.wait_until(lock, deadline) == std::cv_status::timeout;
       if (timed_out && !closed && idle.empty() && open_count >= options.max_connections) {
@@ -125,15 +178,15 @@ struct PoolState {
     }
   }
 
-  void give_back(sqlite3* handle, Clock::time_point opened_at) {
+  void give_back(std::unique_ptr<Connection> connection, Clock::time_point opened_at) {
     std::unique_lock lock(mutex);
     const auto now = Clock::now();
     if (closed || now - opened_at >= options.max_lifetime) {
       --open_count;
       lock.unlock();
-      sqlite3_close_v2(handle);
+      connection.reset();
     } else {
-      idle.push_back({handle, opened_at, now});
+      idle.push_back({std::move(connection), opened_at, now});
       lock.unlock();
     }
     changed.notify_all();
@@ -143,12 +196,11 @@ struct PoolState {
   void shut() {
     std::unique_lock lock(mutex);
     closed = true;
-    std::vector<sqlite3*> handles;
-    for (const auto& c : idle) handles.push_back(c.handle);
+    std::vector<IdleConnection> closing = std::move(idle);
     idle.clear();
-    open_count -= handles.size();
+    open_count -= closing.size();
     lock.unlock();
-    close_all(handles);
+    closing.clear();
     changed.notify_all();
   }
 
@@ -165,16 +217,20 @@ struct PoolState {
   }
 };
 
+PooledConnection::PooledConnection(std::shared_ptr<PoolState> pool, std::unique_ptr<Connection> connection,
+                                   Clock::time_point opened_at)
+    : pool_(std::move(pool)), connection_(std::move(connection)), opened_at_(opened_at) {}
+
 PooledConnection::PooledConnection(PooledConnection&& other) noexcept
     : pool_(std::move(other.pool_)),
-      handle_(std::exchange(other.handle_, nullptr)),
+      connection_(std::move(other.connection_)),
       opened_at_(other.opened_at_) {}
 
 PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept {
   if (this != &other) {
     give_back();
     pool_ = std::move(other.pool_);
-    handle_ = std::exchange(other.handle_, nullptr);
+    connection_ = std::move(other.connection_);
     opened_at_ = other.opened_at_;
   }
   return *this;
@@ -182,9 +238,25 @@ PooledConnection& PooledConnection::operator=(PooledConnection&& other) noexcept
 
 PooledConnection::~PooledConnection() { give_back(); }
 
+sqlite3* PooledConnection::handle() const { return connection_ ? connection_->handle() : nullptr; }
+
+std::expected<Statement, SqlError> PooledConnection::statement(std::string_view sql) {
+  if (!connection_) return std::unexpected(SqlError::ours("the connection was given back"));
+  return connection_->statement(sql);
+}
+
 void PooledConnection::give_back() noexcept {
-  if (handle_ != nullptr && pool_) pool_->give_back(std::exchange(handle_, nullptr), opened_at_);
+  if (connection_ && pool_) pool_->give_back(std::move(connection_), opened_at_);
+  connection_.reset();
   pool_.reset();
+}
+
+std::expected<PooledStatement, SqlError> prepare_pooled(ConnectionPool& pool, std::string_view sql) {
+  auto connection = pool.acquire();
+  if (!connection) return std::unexpected(SqlError::ours(std::move(connection.error())));
+  auto statement = connection->statement(sql);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  return PooledStatement{std::move(*connection), std::move(*statement)};
 }
 
 }  // namespace detail
@@ -196,13 +268,16 @@ std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open
 std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path,
                                                                                  Options options) {
   options.max_connections = std::max<std::size_t>(options.max_connections, 1);
-  auto first = detail::open_handle(path);
+  auto vfs = detail::TempFolderVfs::create(std::filesystem::path(path).parent_path().string());
+  if (!vfs) return std::unexpected(std::move(vfs.error()));
+  auto first = detail::Connection::open(path, (*vfs)->name());
   if (!first) return std::unexpected(std::move(first.error()));
   auto state = std::make_shared<detail::PoolState>();
+  state->vfs = std::move(*vfs);
   state->path = std::move(path);
   state->options = options;
   const auto now = detail::Clock::now();
-  state->idle.push_back({*first, now, now});
+  state->idle.push_back({std::move(*first), now, now});
   state->open_count = 1;
   return std::shared_ptr<ConnectionPool>(new ConnectionPool(std::move(state)));
 }
@@ -220,8 +295,8 @@ std::expected<detail::PooledConnection, std::string> ConnectionPool::acquire() {
   return state_->acquire(state_);
 }
 
-std::expected<StatementResult, std::string> ConnectionPool::execute(std::string_view sql,
-                                                                    std::span<const std::string> params) {
+std::expected<StatementResult, detail::SqlError> ConnectionPool::execute(
+    std::string_view sql, std::span<const std::string> params) {
   auto query = detail::prepare_pooled(*this, sql);
   if (!query) return std::unexpected(std::move(query.error()));
   for (std::size_t i = 0; i < params.size(); ++i) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "database/sqlite_statement.h"
+
 struct sqlite3;
 
 // A small pool of SQLite connections on one file. <sqlite3.h> stays inside
@@ -18,7 +20,12 @@ struct sqlite3;
 // Connections are opened on demand, up to a limit; a caller that finds them
 // all busy waits for one to come back. A connection that has been idle too
 // long, or has lived too long, is closed by a background reaper, so a quiet
-// vault holds no file handle it does not need.
+// vault holds no file handle it does not need. Each connection keeps the
+// statements run on it prepared, so a repeated statement is only reset and
+// bound again. SQLite's temporary files of these connections (large sorts,
+// statement journals) are made in the folder of the file, never in the
+// system's temporary folder: they hold titles and envelopes, and must stay
+// where the vault is and go with it.
 namespace velloran::database {
 
 // What a statement that returns no rows reports.
@@ -29,9 +36,10 @@ struct StatementResult {
 namespace detail {
 
 struct PoolState;
+class Connection;
 
 // One connection lent by the pool; gives it back when it goes. Statements
-// prepared on it must be finalized before it is given back.
+// prepared or lent on it must be gone before it is given back.
 class PooledConnection {
  public:
   PooledConnection(PooledConnection&& other) noexcept;
@@ -40,18 +48,29 @@ class PooledConnection {
   PooledConnection& operator=(const PooledConnection&) = delete;
   ~PooledConnection();
 
-  [[nodiscard]] sqlite3* handle() const { return handle_; }
+  [[nodiscard]] sqlite3* handle() const;
+
+  // The statement `sql`, prepared on this connection the first time and
+  // lent again afterwards. A statement that is already out (the same text
+  // twice at once) is prepared afresh for this use.
+  [[nodiscard]] std::expected<Statement, SqlError> statement(std::string_view sql);
 
  private:
   friend struct PoolState;
-  PooledConnection(std::shared_ptr<PoolState> pool, sqlite3* handle,
-                   std::chrono::steady_clock::time_point opened_at)
-      : pool_(std::move(pool)), handle_(handle), opened_at_(opened_at) {}
+  PooledConnection(std::shared_ptr<PoolState> pool, std::unique_ptr<Connection> connection,
+                   std::chrono::steady_clock::time_point opened_at);
   void give_back() noexcept;
 
   std::shared_ptr<PoolState> pool_;
-  sqlite3* handle_ = nullptr;
+  std::unique_ptr<Connection> connection_;
   std::chrono::steady_clock::time_point opened_at_;
+};
+
+// A statement on a connection of its own from the pool; the statement goes
+// back (or is finalized) before the connection does.
+struct PooledStatement {
+  PooledConnection connection;
+  Statement statement;
 };
 
 }  // namespace detail
@@ -78,9 +97,9 @@ class ConnectionPool {
   ~ConnectionPool();
 
   // Executes a statement that returns no rows, binding `params` as text to
-  // "?" 1..n. Error: SQLite's message.
-  [[nodiscard]] std::expected<StatementResult, std::string> execute(std::string_view sql,
-                                                                    std::span<const std::string> params);
+  // "?" 1..n. Error: SQLite's codes and message.
+  [[nodiscard]] std::expected<StatementResult, detail::SqlError> execute(std::string_view sql,
+                                                                         std::span<const std::string> params);
 
   // A connection for the caller's own statements: an idle one, a new one
   // while under the limit, or the first one given back within the acquire
@@ -101,5 +120,13 @@ class ConnectionPool {
   std::shared_ptr<detail::PoolState> state_;
   std::jthread reaper_;
 };
+
+namespace detail {
+
+// A connection from the pool with the statement `sql` lent on it.
+[[nodiscard]] std::expected<PooledStatement, SqlError> prepare_pooled(ConnectionPool& pool,
+                                                                      std::string_view sql);
+
+}  // namespace detail
 
 }  // namespace velloran::database

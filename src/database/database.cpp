@@ -15,6 +15,10 @@ std::unexpected<DatabaseError> query_error(std::string detail) {
   return std::unexpected(DatabaseError::query(std::move(detail)));
 }
 
+std::unexpected<DatabaseError> query_error(detail::SqlError error) {
+  return query_error(std::move(error.message));
+}
+
 // The stored verifier, if the row is there.
 std::expected<std::optional<std::string>, DatabaseError> read_verifier(ConnectionPool& pool) {
   auto query = detail::prepare_pooled(pool, detail::sql::kReadVerifier);
@@ -62,10 +66,12 @@ std::expected<Database, DatabaseError> Database::open(std::string_view url) {
     return std::unexpected(
         DatabaseError::connection("the address must be \"sqlite:\" followed by a file path"));
   }
-  auto pool = ConnectionPool::open(std::string(url.substr(kUrlScheme.size())));
+  std::string path(url.substr(kUrlScheme.size()));
+  auto pool = ConnectionPool::open(path);
   if (!pool) return std::unexpected(DatabaseError::connection(std::move(pool.error())));
 
   Database database(std::move(*pool));
+  database.file_path_ = std::move(path);
   for (auto sql : {detail::sql::kCreateItemsTable, detail::sql::kCreateMetadataTable}) {
     if (auto done = database.pool_->execute(sql, {}); !done) {
       database.close();

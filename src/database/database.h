@@ -56,6 +56,10 @@ class Database {
   [[nodiscard]] std::expected<std::string, DatabaseError> create_item_json(std::string_view title,
                                                                            records::ItemType type,
                                                                            Payload payload) const;
+  // Stores an item made elsewhere (a backup's) as it is: its id, times,
+  // tags and envelope, in the column encodings of a created item. false,
+  // with nothing changed, when an item with its id is already stored.
+  [[nodiscard]] std::expected<bool, DatabaseError> insert_item(const records::VaultItem& item) const;
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> get_item(std::string_view id) const;
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> get_all_items() const;
   // `query` is matched unescaped inside "%...%" against the title and the
@@ -68,23 +72,24 @@ class Database {
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item,
                                                                    PayloadKind kind) const;
 
-  // Database::pool: backup import runs its own insert on it.
-  [[nodiscard]] ConnectionPool& pool() const { return *pool_; }
+  // The pool as it stands (closed or not, connections open), to look at:
+  // every statement on the file runs through this class.
+  [[nodiscard]] const ConnectionPool& connections() const { return *pool_; }
 
-  // Database::crypto: empty after open; vault opening puts a copy of the
-  // unlocked manager here.
-  std::optional<crypto::CryptoManager> crypto;
+  // The path of the vault file, as given to open.
+  [[nodiscard]] const std::string& file_path() const { return file_path_; }
+
+  // The manager that create_item seals and decrypt_item opens with: empty
+  // after open; vault opening puts a copy of the unlocked manager here.
+  void set_crypto(crypto::CryptoManager manager) { crypto_ = std::move(manager); }
+  void clear_crypto() { crypto_.reset(); }
 
  private:
   explicit Database(std::shared_ptr<ConnectionPool> pool) : pool_(std::move(pool)) {}
 
   std::shared_ptr<ConnectionPool> pool_;
+  std::optional<crypto::CryptoManager> crypto_;
+  std::string file_path_;
 };
-
-// The import insert statement, and its seven column texts for one item
-// (encoded as create_item encodes them).
-inline constexpr std::string_view kImportInsertSql =
-    "INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) \n"
-    "             VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 }  // namespace velloran::database

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -20,6 +22,10 @@ std::unexpected<DatabaseError> query_error(std::string detail) {
   return std::unexpected(DatabaseError::query(std::move(detail)));
 }
 
+std::unexpected<DatabaseError> query_error(detail::SqlError error) {
+  return query_error(std::move(error.message));
+}
+
 std::unexpected<DatabaseError> no_manager(crypto::CryptoError (*kind)(std::string)) {
   return std::unexpected(DatabaseError::encryption(kind("Crypto manager not initialized")));
 }
@@ -39,6 +45,41 @@ std::string payload_json(const Payload& payload) {
       },
       payload);
   return out;
+}
+
+// The envelope column's text of an item, as every writer of a row encodes
+// it.
+std::string envelope_json(const records::EncryptedData& envelope) {
+  std::string text;
+  text.reserve(envelope.data.size() + envelope.nonce.size() + 24);
+  records::write_encrypted_data_json(text, envelope);
+  return text;
+}
+
+// Inserts the item's row with `sql`: its envelope column is `envelope_text`
+// (the item's envelope as envelope_json writes it), the other six are
+// encoded here, as every writer of a row encodes them. The error keeps
+// SQLite's codes.
+std::expected<void, detail::SqlError> insert_row(ConnectionPool& pool, std::string_view sql,
+                                                 const records::VaultItem& item,
+                                                 std::string_view envelope_text) {
+  std::string item_type_text;
+  records::write_item_type_json(item_type_text, item.item_type);
+  const std::string created_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
+  const std::string updated_text = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
+  std::string tags_text;
+  records::write_tags_json(tags_text, item.tags);
+
+  auto query = detail::prepare_pooled(pool, sql);
+  if (!query) return std::unexpected(std::move(query.error()));
+  const std::string_view columns[] = {item.id,      item.title,   item_type_text, envelope_text,
+                                      created_text, updated_text, tags_text};
+  for (int i = 0; i < 7; ++i) {
+    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
+      return std::unexpected(std::move(bound.error()));
+  }
+  if (auto done = query->statement.step(); !done) return std::unexpected(std::move(done.error()));
+  return {};
 }
 
 // Runs a prepared item query to its end, mapping every row; the first row
@@ -73,43 +114,20 @@ records::VaultItem new_item(std::string_view title, records::ItemType type, reco
   return item;
 }
 
-// Inserts the new item's row, its envelope column being `envelope_text`.
-std::expected<void, DatabaseError> insert_new_item(ConnectionPool& pool, const records::VaultItem& item,
-                                                   std::string_view envelope_text) {
-  std::string item_type_text;
-  records::write_item_type_json(item_type_text, item.item_type);
-  const std::string time_text = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
-  std::string tags_text;
-  records::write_tags_json(tags_text, item.tags);
-
-  auto query = detail::prepare_pooled(pool, detail::sql::kInsertItem);
-  if (!query) return query_error(std::move(query.error()));
-  const std::string_view columns[] = {item.id,   item.title, item_type_text, envelope_text,
-                                      time_text, time_text,  tags_text};
-  for (int i = 0; i < 7; ++i) {
-    if (auto bound = query->statement.bind_text(i + 1, columns[i]); !bound)
-      return query_error(std::move(bound.error()));
-  }
-  if (auto done = query->statement.step(); !done) return query_error(std::move(done.error()));
-  return {};
-}
-
 }  // namespace
 
 std::expected<records::VaultItem, DatabaseError> Database::create_item(std::string_view title,
                                                                        records::ItemType type,
                                                                        const Payload& payload) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+  if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
 
-  auto envelope = crypto->encrypt(payload_json(payload));
+  auto envelope = crypto_->encrypt(payload_json(payload));
   if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
 
   records::VaultItem item = new_item(title, type, std::move(*envelope));
-  std::string envelope_text;
-  envelope_text.reserve(item.encrypted_data.data.size() + item.encrypted_data.nonce.size() + 24);
-  records::write_encrypted_data_json(envelope_text, item.encrypted_data);
-  if (auto inserted = insert_new_item(*pool_, item, envelope_text); !inserted) {
-    return std::unexpected(std::move(inserted.error()));
+  if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_json(item.encrypted_data));
+      !inserted) {
+    return query_error(std::move(inserted.error()));
   }
   return item;
 }
@@ -117,14 +135,14 @@ std::expected<records::VaultItem, DatabaseError> Database::create_item(std::stri
 std::expected<std::string, DatabaseError> Database::create_item_json(std::string_view title,
                                                                      records::ItemType type,
                                                                      Payload payload) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::encryption);
+  if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
 
   // Each large piece is let go as soon as the next one is made, so a document
   // is held at most twice at a time: the payload before it is sealed, the
   // payload text while it is, the envelope until the item's text holds it.
   std::string plaintext = payload_json(payload);
   payload = records::NoteData{};
-  auto envelope = crypto->encrypt(plaintext);
+  auto envelope = crypto_->encrypt(plaintext);
   std::string().swap(plaintext);
   if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
 
@@ -138,10 +156,19 @@ std::expected<std::string, DatabaseError> Database::create_item_json(std::string
   // The row stores the very envelope text the item's JSON carries.
   const std::string_view envelope_text =
       std::string_view(json).substr(envelope_span.offset, envelope_span.length);
-  if (auto inserted = insert_new_item(*pool_, item, envelope_text); !inserted) {
-    return std::unexpected(std::move(inserted.error()));
+  if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_text); !inserted) {
+    return query_error(std::move(inserted.error()));
   }
   return json;
+}
+
+std::expected<bool, DatabaseError> Database::insert_item(const records::VaultItem& item) const {
+  auto inserted =
+      insert_row(*pool_, detail::sql::kImportInsertItem, item, envelope_json(item.encrypted_data));
+  if (inserted) return true;
+  // Only the id is unique in the table: its primary key refuses a second row.
+  if (inserted.error().extended_code == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
+  return query_error(std::move(inserted.error()));
 }
 
 std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_view id) const {
@@ -188,7 +215,7 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
 
   auto count = [&](std::string_view sql, std::string_view bare = {},
                    std::string_view quoted = {}) -> std::expected<std::int64_t, DatabaseError> {
-    auto statement = detail::Statement::prepare(connection->handle(), sql);
+    auto statement = connection->statement(sql);
     if (!statement) return query_error(std::move(statement.error()));
     if (!bare.empty()) {
       if (auto bound = statement->bind_text(1, bare); !bound) return query_error(std::move(bound.error()));
@@ -219,7 +246,7 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
   }
 
   {
-    auto latest = detail::Statement::prepare(connection->handle(), detail::sql::kLatestUpdate);
+    auto latest = connection->statement(detail::sql::kLatestUpdate);
     if (!latest) return query_error(std::move(latest.error()));
     auto row = latest->step();
     if (!row) return query_error(std::move(row.error()));
@@ -240,9 +267,9 @@ std::expected<records::VaultStats, DatabaseError> Database::get_stats() const {
 
 std::expected<Payload, DatabaseError> Database::decrypt_item(const records::VaultItem& item,
                                                              PayloadKind kind) const {
-  if (!crypto) return no_manager(&crypto::CryptoError::decryption);
+  if (!crypto_) return no_manager(&crypto::CryptoError::decryption);
 
-  auto plaintext = crypto->decrypt(item.encrypted_data);
+  auto plaintext = crypto_->decrypt(item.encrypted_data);
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
 
   auto as_payload = [](auto parsed) -> std::expected<Payload, DatabaseError> {

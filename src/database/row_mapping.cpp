@@ -12,6 +12,10 @@ namespace {
 
 enum Column { kId, kTitle, kItemType, kEncryptedData, kCreatedAt, kUpdatedAt, kTags };
 
+std::unexpected<DatabaseError> column_error(const SqlError& error) {
+  return std::unexpected(DatabaseError::query(error.message));
+}
+
 // The column is written as a JSON string ("\"Note\""); files written by
 // early versions hold the bare name.
 std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view text) {
@@ -31,7 +35,7 @@ std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view 
 std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row, int column,
                                                            const char* name) {
   auto text = row.text(column);
-  if (!text) return std::unexpected(DatabaseError::query(std::move(text.error())));
+  if (!text) return std::unexpected(DatabaseError::query(std::move(text.error().message)));
   auto parsed = records::parse_rfc3339(*text);
   if (!parsed)
     return std::unexpected(
@@ -42,12 +46,15 @@ std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row,
 }  // namespace
 
 std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row) {
-  auto item_type_text = row.text(kItemType);
-  if (!item_type_text) return std::unexpected(DatabaseError::query(std::move(item_type_text.error())));
+  // The type's text may end up in a message, so it must be UTF-8; the
+  // envelope and the tags go through the JSON reader, which refuses
+  // anything else.
+  auto item_type_text = row.utf8_text(kItemType);
+  if (!item_type_text) return column_error(item_type_text.error());
   auto envelope_text = row.text(kEncryptedData);
-  if (!envelope_text) return std::unexpected(DatabaseError::query(std::move(envelope_text.error())));
+  if (!envelope_text) return column_error(envelope_text.error());
   auto tags_text = row.text(kTags);
-  if (!tags_text) return std::unexpected(DatabaseError::query(std::move(tags_text.error())));
+  if (!tags_text) return column_error(tags_text.error());
 
   auto item_type = read_item_type(*item_type_text);
   if (!item_type) return std::unexpected(std::move(item_type.error()));
@@ -66,10 +73,11 @@ std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& r
   // Tags are advisory: a list that does not read is an empty one.
   auto tags = records::parse_tags_json(*tags_text);
 
-  auto id = row.text(kId);
-  if (!id) return std::unexpected(DatabaseError::query(std::move(id.error())));
-  auto title = row.text(kTitle);
-  if (!title) return std::unexpected(DatabaseError::query(std::move(title.error())));
+  // Both go out in replies and backups as JSON text.
+  auto id = row.utf8_text(kId);
+  if (!id) return column_error(id.error());
+  auto title = row.utf8_text(kTitle);
+  if (!title) return column_error(title.error());
 
   return records::VaultItem{
       .id = std::string(*id),

@@ -41,6 +41,11 @@ inline constexpr std::string_view kInsertItem =
     "            VALUES (?, ?, ?, ?, ?, ?, ?)\n"
     "            ";
 
+// Backup import's insert: the same seven parameters as kInsertItem.
+inline constexpr std::string_view kImportInsertItem =
+    "INSERT INTO vault_items (id, title, item_type, encrypted_data, created_at, updated_at, tags) \n"
+    "             VALUES (?, ?, ?, ?, ?, ?, ?)";
+
 inline constexpr std::string_view kItemById =
     "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
     "            FROM vault_items WHERE id = ?\n"

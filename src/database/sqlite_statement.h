@@ -5,18 +5,36 @@
 #include <string>
 #include <string_view>
 
-#include "database/connection_pool.h"
-
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace velloran::database::detail {
 
-// One prepared statement, finalized when it goes. Errors are SQLite's own
-// message texts, or for a column of the wrong type a text naming the column.
+// A failed SQLite call: SQLite's primary and extended result codes with its
+// message, so that callers decide by code and show the text unchanged. A
+// failure found by this module itself (a column of the wrong type, a closed
+// pool) carries SQLITE_MISMATCH or SQLITE_ERROR.
+struct SqlError {
+  int code = 0;
+  int extended_code = 0;
+  std::string message;
+
+  // The last error of `db`, as sqlite3_errcode and sqlite3_errmsg give it.
+  [[nodiscard]] static SqlError of(sqlite3* db);
+  [[nodiscard]] static SqlError ours(std::string message);
+};
+
+// One prepared statement. Either it is the caller's own and is finalized
+// when it goes, or it is lent from its connection's cache and goes back
+// there reset, with its bindings cleared. Errors are SQLite's own, or for a
+// column of the wrong type a text naming the column.
 class Statement {
  public:
-  [[nodiscard]] static std::expected<Statement, std::string> prepare(sqlite3* db, std::string_view sql);
+  // A statement of the caller's own.
+  [[nodiscard]] static std::expected<Statement, SqlError> prepare(sqlite3* db, std::string_view sql);
+  // A statement lent from a cache: `lent` is the cache's flag for it, set
+  // while the statement is out and cleared when it comes back.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, bool* lent) : db_(db), stmt_(stmt), lent_(lent) {}
 
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&& other) noexcept;
@@ -26,37 +44,37 @@ class Statement {
 
   // Binds without copying: `text` must stay alive and unchanged until the
   // statement has finished running.
-  [[nodiscard]] std::expected<void, std::string> bind_text(int index, std::string_view text);
+  [[nodiscard]] std::expected<void, SqlError> bind_text(int index, std::string_view text);
 
   // true when a row is ready, false when the statement is done.
-  [[nodiscard]] std::expected<bool, std::string> step();
+  [[nodiscard]] std::expected<bool, SqlError> step();
 
   // Column readers for the current row. The text view lives until the next
   // step.
-  [[nodiscard]] std::expected<std::string_view, std::string> text(int column) const;
-  [[nodiscard]] std::expected<std::int64_t, std::string> int64(int column) const;
+  [[nodiscard]] std::expected<std::string_view, SqlError> text(int column) const;
+  // As text, and refused unless it is well-formed UTF-8: for columns whose
+  // text is handed on as it is (in replies, in messages).
+  [[nodiscard]] std::expected<std::string_view, SqlError> utf8_text(int column) const;
+  [[nodiscard]] std::expected<std::int64_t, SqlError> int64(int column) const;
   [[nodiscard]] bool is_null(int column) const;
+
+  // Hands a statement of the caller's own over, unfinalized; this object is
+  // left empty.
+  [[nodiscard]] sqlite3_stmt* detach() noexcept;
 
  private:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  [[nodiscard]] std::string wrong_type(int column, const char* expected) const;
+  [[nodiscard]] std::string column_name(int column) const;
+  [[nodiscard]] SqlError wrong_type(int column, const char* expected) const;
+  void release() noexcept;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  bool* lent_ = nullptr;
 };
-
-// A statement prepared on a connection of its own from the pool; the
-// statement is finalized before the connection goes back.
-struct PooledStatement {
-  PooledConnection connection;
-  Statement statement;
-};
-
-[[nodiscard]] std::expected<PooledStatement, std::string> prepare_pooled(ConnectionPool& pool,
-                                                                         std::string_view sql);
 
 // Runs a statement expected to give one row and reads its first column as a
 // signed 64-bit integer.
-[[nodiscard]] std::expected<std::int64_t, std::string> single_int64(Statement& statement);
+[[nodiscard]] std::expected<std::int64_t, SqlError> single_int64(Statement& statement);
 
 }  // namespace velloran::database::detail

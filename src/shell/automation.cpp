@@ -36,8 +36,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 bool automation_enabled() { return true; }
 
+// Every resource the view loads, named on standard error, so that the tests
+// can tell that nothing was fetched from outside our origin.
+void on_resource_load(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* request, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  std::fprintf(stderr, "velloran-vault: resource load %s\n", uri ? uri : "");
+  std::fflush(stderr);
+}
+
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
   auto* offer = new Offer{view, std::string(config.package_name), std::string(config.version)};
   g_signal_connect_data(
       context, "automation-started", G_CALLBACK(on_automation_started), offer,

@@ -11,7 +11,8 @@ namespace velloran::shell::detail {
 [[nodiscard]] bool automation_enabled();
 
 // Lets a driver's session, when one starts on `context`, take `view` as its
-// browsing context.
+// browsing context. The test build also names every resource the view loads
+// on standard error ("velloran-vault: resource load <uri>").
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
 
 }  // namespace velloran::shell::detail

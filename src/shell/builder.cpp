@@ -23,11 +23,15 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 std::expected<std::unique_ptr<Application>, std::string> Builder::build(ApplicationContext context) && {
   if (!state_) return std::unexpected("no application state is managed");
   if (!handler_) return std::unexpected("no command handler is installed");
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   // The desktop matches windows to io.velloran.vault.desktop by this name
-  // (the X11 class, the Wayland application id).
-  g_set_prgname(std::string(context.config.identifier).c_str());
+  // (both parts of the X11 class, the Wayland application id). GTK derives
+  // the class from it while it starts, so it is set first, and the class is
+  // given as it is: GTK would capitalise its first letter.
+  const std::string identifier(context.config.identifier);
+  g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.config.product_name).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  gdk_set_program_class(identifier.c_str());
 
   // The window's own operations come first, as the framework's core.
   plugins_.insert(plugins_.begin(), window_plugin());

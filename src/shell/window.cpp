@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/capability.h"
 #include "shell/downloads.h"
+#include "shell/resize_border.h"
 
 namespace velloran::shell {
 
@@ -116,6 +117,7 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&Window::on_decide_policy), self.get());
   g_signal_connect(self->view_, "button-press-event", G_CALLBACK(&Window::on_button_press), self.get());
+  g_signal_connect(self->view_, "button-release-event", G_CALLBACK(&Window::on_button_release), self.get());
   // Files dropped onto the window reach neither the view nor the page.
   gtk_drag_dest_unset(GTK_WIDGET(self->view_));
 
@@ -144,7 +146,10 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
                    }),
                    self.get());
 
-  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->view_));
+  if (config.resizable) detail::add_resize_border(window, GTK_OVERLAY(overlay));
+  gtk_container_add(GTK_CONTAINER(self->window_), overlay);
   const std::string start = origin_prefix() + std::string(config.url);
   webkit_web_view_load_uri(self->view_, start.c_str());
   gtk_widget_grab_focus(GTK_WIDGET(self->view_));
@@ -186,10 +191,21 @@ void Window::close() {
 }
 
 void Window::start_dragging() {
-  if (!window_ || !last_press_) return;
+  // The page asks after its own press event, and the button may be up by
+  // then: a move begun now would follow the pointer until the next click.
+  if (!window_ || !last_press_ || !primary_button_down()) return;
   const GdkEventButton& press = last_press_->button;
   gtk_window_begin_move_drag(gtk_window(), static_cast<gint>(press.button), static_cast<gint>(press.x_root),
                              static_cast<gint>(press.y_root), press.time);
+}
+
+bool Window::primary_button_down() const {
+  GdkWindow* window = gtk_widget_get_window(window_);
+  GdkDevice* pointer = last_press_ ? gdk_event_get_device(last_press_) : nullptr;
+  if (!window || !pointer) return false;
+  GdkModifierType state{};
+  gdk_window_get_device_position(window, pointer, nullptr, nullptr, &state);
+  return (state & GDK_BUTTON1_MASK) != 0;
 }
 
 void Window::serve_asset(WebKitURISchemeRequest* request, gpointer data) {
@@ -292,6 +308,15 @@ gboolean Window::on_button_press(GtkWidget*, GdkEventButton* event, gpointer dat
     self->last_press_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   }
   return FALSE;  // the page still sees the press
+}
+
+gboolean Window::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  if (event->button == GDK_BUTTON_PRIMARY && self->last_press_) {
+    gdk_event_free(self->last_press_);
+    self->last_press_ = nullptr;
+  }
+  return FALSE;
 }
 
 }  // namespace velloran::shell

@@ -41,7 +41,7 @@ class Window {
   void toggle_maximize();
   void close();
   // Moves the window with the pointer from the latest primary-button press
-  // on the view; does nothing without one.
+  // on the view; does nothing unless that button is still held.
   void start_dragging();
 
  private:
@@ -53,8 +53,10 @@ class Window {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer self);
 
   [[nodiscard]] bool shows_own_origin() const;
+  [[nodiscard]] bool primary_button_down() const;
 
   const ApplicationContext& context_;
   MessageSink sink_;

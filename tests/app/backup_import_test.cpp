@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "backup_test_files.h"
 #include "records/json_reader.h"
+#include "vault_ipc_process.h"
 
 namespace velloran::app::testing {
 namespace {
@@ -209,6 +211,50 @@ TEST(BackupImport, RefusedInsertStopsTheImportAndKeepsEarlierRows) {
   const json items = value_of(harness.call("get_all_items"));
   ASSERT_EQ(items.size(), 1U);
   EXPECT_EQ(items[0]["title"], "fine");
+}
+
+// Through vault-ipc, so that a regression hangs or grows only a child that is
+// killed at its deadline or stopped by its memory limit.
+TEST(BackupImport, RefusesDevicesPipesAndSocketsAtOnce) {
+  TempFolder home;
+  ASSERT_EQ(::mkfifo(home.file("pipe.vault").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe.vault", home.file("link-to-pipe.vault"));
+  make_socket_file(home.file("socket.vault"));
+  const std::vector<std::string> sources = {home.file("pipe.vault"),
+                                            home.file("link-to-pipe.vault"),
+                                            home.file("socket.vault"),
+                                            "/dev/null",
+                                            "/dev/zero",
+                                            "/dev/urandom"};
+  std::vector<std::string> lines = {request("initialize_vault", {{"masterPassword", kMasterPassword}})};
+  for (const auto& source : sources)
+    lines.push_back(request("import_vault", backup_args(source, kBackupPassword)));
+  lines.push_back(request("get_all_items"));
+
+  ChildSettings settings{.data_home = home.path(), .deadline = std::chrono::seconds(30)};
+#if !defined(__SANITIZE_ADDRESS__)
+  settings.address_space_limit = rlim_t{4} << 30;
+#endif
+  const ChildRun run = run_vault_ipc(settings, lines);
+  EXPECT_FALSE(run.timed_out);
+  ASSERT_EQ(run.replies.size(), sources.size() + 2) << "signal " << run.signal;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(run.replies[i + 1], json({{"err", "Cannot import from a device, pipe or socket"}}))
+        << sources[i];
+  }
+  EXPECT_EQ(run.replies.back(), json({{"ok", json::array()}}));
+  EXPECT_EQ(std::filesystem::status(home.file("pipe.vault")).type(), std::filesystem::file_type::fifo);
+}
+
+TEST(BackupImport, ReadsARegularFileThroughALink) {
+  CommandHarness harness;
+  harness.open_vault();
+  const std::string path = harness.folder().file("backup.vault");
+  write_backup(path, kBackupPassword, backup_document({backup_item("a", "A")}).dump());
+  std::filesystem::create_symlink("backup.vault", harness.folder().file("link.vault"));
+  EXPECT_EQ(value_of(harness.call("import_vault",
+                                  backup_args(harness.folder().file("link.vault"), kBackupPassword))),
+            imported_text(1, 0));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // manager of the backup password, so a test can craft any document.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,6 +54,18 @@ inline nlohmann::json backup_item(std::string id, std::string title) {
 
 inline nlohmann::json backup_document(nlohmann::json items) {
   return {{"version", "1.0"}, {"exported_at", "2024-01-01T00:00:00+00:00"}, {"items", std::move(items)}};
+}
+
+// A Unix socket's entry in the file system, as a running server leaves one.
+inline void make_socket_file(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
 }
 
 inline nlohmann::json backup_args(const std::string& path, std::string_view backup_password) {

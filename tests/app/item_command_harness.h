@@ -70,7 +70,7 @@ class CommandHarness {
     ASSERT_TRUE(db.has_value()) << db.error().display();
     auto manager = crypto::CryptoManager::create(master_password);
     ASSERT_TRUE(manager.has_value());
-    db->crypto = std::move(*manager);
+    db->set_crypto(std::move(*manager));
     auto guard = hold_database();
     if (state().database.value) state().database.value->close();
     state().database.value = std::move(*db);

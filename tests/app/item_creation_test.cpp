@@ -171,7 +171,7 @@ TEST(ItemCreation, VaultWithoutManagerRefusesToEncryptAndStoresNothing) {
   harness.open_vault();
   {
     auto guard = harness.hold_database();
-    harness.state().database.value->crypto.reset();
+    harness.state().database.value->clear_crypto();
   }
   EXPECT_EQ(error_of(harness.call("create_note", {{"title", "t"}, {"content", "c"}, {"isMarkdown", false}})),
             "Encryption error: Encryption failed: Crypto manager not initialized");

@@ -69,13 +69,14 @@ TEST(ItemDecryption, AnotherVaultKeyDoesNotOpenThePayload) {
   const std::string id = harness.add_note("sealed");
   {
     auto guard = harness.hold_database();
-    harness.state().database.value->crypto = crypto::CryptoManager::create("another master password").value();
+    harness.state().database.value->set_crypto(
+        crypto::CryptoManager::create("another master password").value());
   }
   EXPECT_EQ(error_of(harness.call("decrypt_note_data", {{"id", id}})),
             "Encryption error: Decryption failed: aead error");
   {
     auto guard = harness.hold_database();
-    harness.state().database.value->crypto.reset();
+    harness.state().database.value->clear_crypto();
   }
   EXPECT_EQ(error_of(harness.call("decrypt_note_data", {{"id", id}})),
             "Encryption error: Decryption failed: Crypto manager not initialized");

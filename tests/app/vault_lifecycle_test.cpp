@@ -97,7 +97,7 @@ bool slot_busy(AsyncMutex& mutex) { return !mutex.try_lock().owns_lock(); }
 
 const database::ConnectionPool* open_pool(AppState& state) {
   auto guard = state.database.mutex.try_lock();
-  return state.database.value ? &state.database.value->pool() : nullptr;
+  return state.database.value ? &state.database.value->connections() : nullptr;
 }
 
 // Adds one note sealed under `password`, the way the item commands store it.
@@ -106,7 +106,7 @@ void add_note(const fs::path& vault, const std::string& password) {
   ASSERT_TRUE(database.has_value()) << database.error().display();
   auto manager = crypto::CryptoManager::create(password);
   ASSERT_TRUE(manager.has_value());
-  database->crypto = *manager;
+  database->set_crypto(*manager);
   auto item = database->create_item("note", records::ItemType::Note, records::NoteData{"secret text", false});
   ASSERT_TRUE(item.has_value()) << item.error().display();
 }

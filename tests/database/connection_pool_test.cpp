@@ -1,6 +1,7 @@
 #include "database/connection_pool.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/sqlite_statement.h"
 #include "vault_files.h"
 
 namespace velloran::database {
@@ -62,7 +64,7 @@ TEST_F(ConnectionPoolTest, ExecuteBindsTextParametersAndCountsChanges) {
   auto pool = open_pool();
   const std::vector<std::string> params = {"a'b", ""};
   auto inserted = pool->execute("INSERT INTO t (v) VALUES (?), (?)", params);
-  ASSERT_TRUE(inserted.has_value()) << inserted.error();
+  ASSERT_TRUE(inserted.has_value()) << inserted.error().message;
   EXPECT_EQ(inserted->changes, 2);
   auto rows = raw_sql(file_, "SELECT v, typeof(v) FROM t ORDER BY v");
   ASSERT_EQ(rows.size(), 2u);
@@ -77,15 +79,20 @@ TEST_F(ConnectionPoolTest, ExecuteReportsSqliteMessages) {
   struct Case {
     std::string sql;
     std::string message;
+    int code;
+    int extended_code;
   } cases[] = {
-      {"INSERT INTO t (v) VALUES (?)", "UNIQUE constraint failed: t.v"},
-      {"INSERT INTO nowhere (v) VALUES (?)", "no such table: nowhere"},
-      {"INSERT INTO t (v) VALUES (?, ?)", "2 values for 1 columns"},
+      {"INSERT INTO t (v) VALUES (?)", "UNIQUE constraint failed: t.v", SQLITE_CONSTRAINT,
+       SQLITE_CONSTRAINT_PRIMARYKEY},
+      {"INSERT INTO nowhere (v) VALUES (?)", "no such table: nowhere", SQLITE_ERROR, SQLITE_ERROR},
+      {"INSERT INTO t (v) VALUES (?, ?)", "2 values for 1 columns", SQLITE_ERROR, SQLITE_ERROR},
   };
   for (const auto& c : cases) {
     auto result = pool->execute(c.sql, one);
     ASSERT_FALSE(result.has_value()) << c.sql;
-    EXPECT_EQ(result.error(), c.message) << c.sql;
+    EXPECT_EQ(result.error().message, c.message) << c.sql;
+    EXPECT_EQ(result.error().code, c.code) << c.sql;
+    EXPECT_EQ(result.error().extended_code, c.extended_code) << c.sql;
   }
 }
 
@@ -166,6 +173,86 @@ TEST_F(ConnectionPoolTest, AfterCloseTheFileCanBeDeleted) {
   pool->close();
   std::error_code error;
   EXPECT_TRUE(std::filesystem::remove(file_, error)) << error.message();
+}
+
+TEST_F(ConnectionPoolTest, SortsTooLargeForMemorySpillIntoTheFilesFolder) {
+  // Four rows of 1.2 MB each: more than SQLite sorts in memory by default.
+  raw_sql(file_,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
+          "INSERT INTO t (v) SELECT i || hex(zeroblob(600000)) FROM n");
+  auto pool = open_pool();
+  auto connection = pool->acquire();
+  ASSERT_TRUE(connection.has_value());
+  // lower() keeps the primary key's index out of the ordering.
+  auto sorted = detail::Statement::prepare(connection->handle(), "SELECT v FROM t ORDER BY lower(v)");
+  ASSERT_TRUE(sorted.has_value());
+  ASSERT_EQ(sorted->step(), true);
+
+  const std::string folder = folder_.path().string() + "/";
+  std::vector<std::string> in_folder;
+  std::vector<std::string> elsewhere;
+  for (const auto& name : testing::open_file_names()) {
+    if (!name.ends_with(" (deleted)")) continue;
+    if (name.starts_with(folder)) {
+      in_folder.push_back(name);
+    } else if (name.find("etilqs_") != std::string::npos) {
+      elsewhere.push_back(name);
+    }
+  }
+  EXPECT_FALSE(in_folder.empty());
+  EXPECT_EQ(elsewhere, std::vector<std::string>{});
+}
+
+// The names of SQLite's registered VFSs, the default first.
+std::vector<std::string> registered_vfs_names() {
+  std::vector<std::string> names;
+  for (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs != nullptr; vfs = vfs->pNext)
+    names.push_back(vfs->zName);
+  return names;
+}
+
+TEST_F(ConnectionPoolTest, APoolLeavesSqlitesVfsListAsItFoundIt) {
+  const auto before = registered_vfs_names();
+  {
+    auto pool = open_pool();
+    EXPECT_EQ(registered_vfs_names().size(), before.size() + 1);
+    EXPECT_EQ(registered_vfs_names().front(), before.front()) << "the default must stay the default";
+  }
+  EXPECT_EQ(registered_vfs_names(), before);
+}
+
+TEST_F(ConnectionPoolTest, AStatementComesBackResetWithNoBindings) {
+  raw_sql(file_, "INSERT INTO t (v) VALUES ('a'), ('b')");
+  constexpr std::string_view kFrom = "SELECT v FROM t WHERE v >= ? ORDER BY v";
+  auto pool = open_pool();
+  auto connection = pool->acquire();
+  ASSERT_TRUE(connection.has_value());
+  auto next = [](detail::Statement& statement) -> std::string {
+    auto row = statement.step();
+    if (!row) return "<" + row.error().message + ">";
+    return *row ? std::string(statement.text(0).value()) : "<done>";
+  };
+  {
+    auto first = connection->statement(kFrom);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(first->bind_text(1, "a").has_value());
+    EXPECT_EQ(next(*first), "a");
+    // The same text while the first is out runs on its own.
+    auto second = connection->statement(kFrom);
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(second->bind_text(1, "b").has_value());
+    EXPECT_EQ(next(*second), "b");
+    EXPECT_EQ(next(*first), "b");
+  }
+  // Both were left half read: neither holds a lock that keeps a writer out.
+  raw_sql(file_, "INSERT INTO t (v) VALUES ('c')");
+
+  auto again = connection->statement(kFrom);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(next(*again), "<done>") << "an unbound parameter is NULL, which matches nothing";
+  auto from_start = connection->statement("SELECT v FROM t ORDER BY v");
+  ASSERT_TRUE(from_start.has_value());
+  EXPECT_EQ(next(*from_start), "a");
 }
 
 TEST_F(ConnectionPoolTest, ConcurrentCallersNeverExceedTheLimit) {

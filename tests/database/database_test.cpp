@@ -236,12 +236,15 @@ TEST_F(DatabaseTest, CloseReleasesTheFileForDeletion) {
   auto database = open_vault();
   ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
   database.close();
-  EXPECT_TRUE(database.pool().is_closed());
-  EXPECT_EQ(database.pool().open_connections(), 0u);
+  EXPECT_TRUE(database.connections().is_closed());
+  EXPECT_EQ(database.connections().open_connections(), 0u);
+  for (const auto& name : testing::open_file_names()) EXPECT_FALSE(name.starts_with(file_.string())) << name;
   std::error_code error;
   EXPECT_TRUE(std::filesystem::remove(file_, error)) << error.message();
   // A closed vault answers with errors, never with a crash.
-  EXPECT_FALSE(database.count_items().has_value());
+  auto count = database.count_items();
+  ASSERT_FALSE(count.has_value());
+  EXPECT_EQ(count.error().display(), "Query execution failed: the connection pool is closed");
 }
 
 TEST_F(DatabaseTest, MovedDatabaseKeepsWorking) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "records/json_reader.h"
 #include "records/json_writer.h"
 #include "records/timestamp.h"
 #include "vault_files.h"
@@ -51,7 +52,7 @@ class ItemsTest : public ::testing::Test {
     auto opened = Database::open(testing::url_of(file_));
     ASSERT_TRUE(opened.has_value()) << opened.error().display();
     database_.emplace(std::move(*opened));
-    database_->crypto = testing::master_manager();
+    database_->set_crypto(testing::master_manager());
   }
 
   void insert(const RawItem& r) {
@@ -137,7 +138,7 @@ TEST_F(ItemsTest, LargeDocumentSurvivesTheRoundTrip) {
 }
 
 TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
-  db().crypto.reset();
+  db().clear_crypto();
   auto created = db().create_item("t", ItemType::Note, records::NoteData{"x", false});
   ASSERT_FALSE(created.has_value());
   EXPECT_EQ(created.error().display(), "Encryption error: Encryption failed: Crypto manager not initialized");
@@ -162,7 +163,7 @@ TEST_F(ItemsTest, DecryptReadsThePayloadKindAskedFor) {
 
   auto other = crypto::CryptoManager::create(testing::kOtherPassword);
   ASSERT_TRUE(other.has_value());
-  db().crypto = *other;
+  db().set_crypto(*other);
   auto wrong_key = db().decrypt_item(*item, PayloadKind::Password);
   ASSERT_FALSE(wrong_key.has_value());
   EXPECT_EQ(wrong_key.error().kind(), DatabaseError::Kind::Encryption);
@@ -222,6 +223,7 @@ TEST_F(ItemsTest, TagsThatDoNotReadAsAListOfTextsAreEmpty) {
       {"'[1,2]'", {}},
       {"'{\"a\":1}'", {}},
       {"''", {}},
+      {"CAST(X'5B2241FF42225D' AS TEXT)", {}},  // ["A\xFFB"]
   };
   for (const auto& c : cases) {
     raw_sql(file_, "DELETE FROM vault_items");
@@ -257,6 +259,15 @@ TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
       {{.tags = "NULL"}, "Query execution failed: column \"tags\" holds NULL …"},
       {{.id = "NULL"}, "Query execution failed: column \"id\" holds NULL …"},
       {{.title = "X'00'"}, "Query execution failed: column \"title\" holds a BLOB …"},
+      // Bytes 41 FF 42 stored as text: what goes out must be UTF-8.
+      {{.title = "CAST(X'41FF42' AS TEXT)"},
+       "Query execution failed: column \"title\" holds text that is not UTF-8"},
+      {{.id = "CAST(X'41FF42' AS TEXT)"},
+       "Query execution failed: column \"id\" holds text that is not UTF-8"},
+      {{.item_type = "CAST(X'4EFF' AS TEXT)"},
+       "Query execution failed: column \"item_type\" holds text that is not UTF-8"},
+      {{.encrypted_data = "CAST(X'7B2264617461223A2241FF42222C226E6F6E6365223A2241227D' AS TEXT)"},
+       "Query execution failed: Failed to parse encrypted_data: …"},
       // Columns are read in a fixed order: the type before the title.
       {{.title = "NULL", .item_type = "'bogus'"}, "Query execution failed: Unknown item_type: bogus"},
   };
@@ -421,28 +432,53 @@ TEST_F(ItemsTest, OperationsFromManyThreadsAtOnceAllSucceed) {
   EXPECT_EQ(db().count_items(), 20);
 }
 
-TEST_F(ItemsTest, ImportInsertRefusesAStoredIdAndKeepsTheRow) {
+TEST_F(ItemsTest, InsertStoresAnItemAsItIsAndRefusesAStoredId) {
   insert({.id = "'dup'", .title = "'original'"});
-  const std::vector<std::string> columns = {"dup",
-                                            "copy",
-                                            "\"Note\"",
-                                            sealed_note_json(),
-                                            "2020-01-01T00:00:00+00:00",
-                                            "2020-01-01T00:00:00+00:00",
-                                            "[\"x\"]"};
-  auto duplicate = db().pool().execute(kImportInsertSql, columns);
-  ASSERT_FALSE(duplicate.has_value());
-  EXPECT_EQ(duplicate.error(), "UNIQUE constraint failed: vault_items.id");
+  const auto envelope = records::parse_encrypted_data_json(sealed_note_json()).value();
+  const records::VaultItem copy{
+      .id = "dup",
+      .title = "copy",
+      .item_type = ItemType::Password,
+      .encrypted_data = envelope,
+      .created_at = {1577836800, 0},
+      .updated_at = {1577923200, 250'000'000},
+      .tags = {"x", "y\"z"},
+  };
+  auto duplicate = db().insert_item(copy);
+  ASSERT_TRUE(duplicate.has_value()) << duplicate.error().display();
+  EXPECT_FALSE(*duplicate);
   EXPECT_EQ(db().get_item("dup")->title, "original");
 
-  auto fresh_columns = columns;
-  fresh_columns[0] = "fresh";
-  auto fresh = db().pool().execute(kImportInsertSql, fresh_columns);
-  ASSERT_TRUE(fresh.has_value()) << fresh.error();
-  EXPECT_EQ(fresh->changes, 1);
-  auto imported = db().get_item("fresh");
-  ASSERT_TRUE(imported.has_value()) << imported.error().display();
-  EXPECT_EQ(imported->tags, std::vector<std::string>{"x"});
+  auto fresh_item = copy;
+  fresh_item.id = "fresh";
+  auto fresh = db().insert_item(fresh_item);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error().display();
+  EXPECT_TRUE(*fresh);
+  EXPECT_EQ(db().get_item("fresh").value(), fresh_item);
+  // The columns in the encodings a created item's row has.
+  EXPECT_EQ(raw_sql(file_,
+                    "SELECT title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+                    "WHERE id = 'fresh'"),
+            (std::vector<Row>{{"copy", "\"Password\"", sealed_note_json(), "2020-01-01T00:00:00+00:00",
+                               "2020-01-02T00:00:00.250+00:00", "[\"x\",\"y\\\"z\"]"}}));
+}
+
+TEST_F(ItemsTest, InsertFailuresOtherThanTheIdCarrySqliteText) {
+  // A second unique column: its refusal is not a stored id, so it is an error.
+  loosen_items_table();
+  raw_sql(file_, "CREATE UNIQUE INDEX one_title ON vault_items (title)");
+  insert({.id = "'a'", .title = "'same'"});
+  auto item = db().get_item("a").value();
+  item.id = "b";
+  auto inserted = db().insert_item(item);
+  ASSERT_FALSE(inserted.has_value());
+  EXPECT_EQ(inserted.error().display(),
+            "Query execution failed: UNIQUE constraint failed: vault_items.title");
+
+  raw_sql(file_, "DROP TABLE vault_items");
+  auto missing = db().insert_item(item);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().display(), "Query execution failed: no such table: vault_items");
 }
 
 }  // namespace

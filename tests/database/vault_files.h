@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "crypto/crypto_manager.h"
 #include "support/passwords.h"
@@ -18,6 +19,18 @@ using ::velloran::testing::raw_sql;
 using ::velloran::testing::Row;
 using ::velloran::testing::sql_quote;
 using ::velloran::testing::TempFolder;
+
+// What this process holds open, as /proc names it: one path per descriptor,
+// " (deleted)" appended to a file that was unlinked.
+inline std::vector<std::string> open_file_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error) names.push_back(target.string());
+  }
+  return names;
+}
 
 inline std::string url_of(const std::filesystem::path& file) { return "sqlite:" + file.string(); }
 

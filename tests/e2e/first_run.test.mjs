@@ -123,12 +123,17 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await waitText(app, 'Welcome to Velloran Vault');
   // Nothing is written at start-up.
   assert.equal(await app.eval(`return localStorage.length`), 0);
-  // The served stylesheet asks for the typeface again, 300 to 700.
-  const fontImport = await app.eval(`
+  // The served stylesheet carries the typeface itself, 300 to 700, and
+  // imports nothing.
+  const fontFaces = await app.eval(`
     const own = [...document.styleSheets].find((s) => s.href && s.href.includes('/assets/'));
-    const rule = [...own.cssRules].find((r) => r instanceof CSSImportRule);
-    return rule ? rule.href : null;`);
-  assert.match(fontImport, /family=Inter:wght@300;400;500;600;700&display=swap$/);
+    const rules = [...own.cssRules];
+    return {
+      imports: rules.filter((r) => r instanceof CSSImportRule).length,
+      weights: [...new Set(rules.filter((r) => r instanceof CSSFontFaceRule && /Inter/.test(r.style.fontFamily))
+        .map((r) => r.style.fontWeight))].sort(),
+    };`);
+  assert.deepEqual(fontFaces, { imports: 0, weights: ['300', '400', '500', '600', '700'] });
   await useTheme(app, LIGHT_THEME);
   await waitText(app, 'Welcome to Velloran Vault');
   await sleep(SETTLE_MS);

@@ -3,7 +3,7 @@
 // navigation that never leaves our origin.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { Key, launch, repoRoot } from './harness.mjs';
 
@@ -119,16 +119,21 @@ test('served files are byte for byte the built ones', async () => {
 });
 
 test('the drag region reacts to presses on the marked element itself only', async () => {
-  // Record the page's window operations instead of sending them: a real
-  // move would grab the pointer of a bare X server.
+  // Note the page's window operations on their way to the native side. The
+  // driver's presses never hold the X server's button, so the move they ask
+  // for is refused there (tests/e2e/window-manager covers real drags).
   await app.eval(`
     const handler = window.webkit.messageHandlers.velloran;
     const send = handler.postMessage.bind(handler);
     window.__sent = [];
+    window.__answers = [];
     handler.postMessage = (message) => {
       if (message.cmd.startsWith('plugin:window|')) {
         window.__sent.push(message.cmd);
-        return Promise.resolve(null);
+        return send(message).then((answer) => {
+          window.__answers.push(answer);
+          return answer;
+        });
       }
       return send(message);
     };
@@ -156,6 +161,8 @@ test('the drag region reacts to presses on the marked element itself only', asyn
   await app.click('#bar-child');
   await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).contextClick().perform();
   assert.deepEqual(await sent(), []);
+  // All three reached the native side and were answered.
+  assert.deepEqual(await app.eval('return window.__answers'), [null, null, null]);
   await app.eval(`document.getElementById('bar').remove(); return null`);
 });
 
@@ -197,6 +204,52 @@ test('downloads land in the Downloads folder under their last name component, ne
   await waitForFile(path.join(app.dirs.downloads, 'report (1).pdf'));
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report.pdf'), 'utf8'), 'first');
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report (1).pdf'), 'utf8'), 'second');
+});
+
+test('a name over 255 bytes lands shortened; a Downloads folder that cannot be used fails the download', async () => {
+  const download = (name, text) =>
+    app.eval(
+      `const [name, text] = arguments;
+       const url = URL.createObjectURL(new Blob([text], { type: 'application/pdf' }));
+       const a = document.createElement('a');
+       a.href = url; a.download = name;
+       document.body.appendChild(a); a.click(); a.remove();
+       URL.revokeObjectURL(url);
+       return null;`,
+      name,
+      text,
+    );
+  const long = 'Ü'.repeat(148) + '.pdf';
+  assert.equal(Buffer.byteLength(long), 300);
+  const shortened = 'Ü'.repeat(125) + '.pdf';
+  const numbered = 'Ü'.repeat(123) + ' (1).pdf';
+  for (const [text, name] of [['first', shortened], ['second', numbered]]) {
+    await download(long, text);
+    const file = path.join(app.dirs.downloads, name);
+    await app.driver.wait(async () => existsSync(file), 10_000, `${name.length}-character name never appeared`);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(readFileSync(file, 'utf8'), text);
+  }
+
+  // A plain file where the Downloads folder should be.
+  const moved = app.dirs.downloads + '.kept';
+  renameSync(app.dirs.downloads, moved);
+  writeFileSync(app.dirs.downloads, 'not a folder');
+  try {
+    await download('refused.pdf', 'nowhere');
+    await app.driver.wait(
+      async () => app.output.join('').includes('download failed: cannot write into'),
+      10_000,
+      'the failed download was not reported',
+    );
+    // The program still answers at once.
+    assert.equal(await app.invoke('check_vault_exists'), false);
+    assert.equal(readFileSync(app.dirs.downloads, 'utf8'), 'not a folder');
+    assert.ok(!readdirSync(app.dirs.home).includes('refused.pdf'));
+  } finally {
+    rmSync(app.dirs.downloads);
+    renameSync(moved, app.dirs.downloads);
+  }
 });
 
 test('external links that open a new window go to the desktop handler, others stay put', async () => {

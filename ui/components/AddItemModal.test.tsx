@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { AddItemModal } from './AddItemModal';
-import { MAX_DOCUMENT_BYTES } from './fileRules';
-import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from './testSupport';
+import { MAX_DOCUMENT_BYTES } from '../lib/fileRules';
+import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 

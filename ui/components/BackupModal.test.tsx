@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { openDialog, saveDialog } from '../src/ipc/bridge';
 import { useVaultStore } from '../stores/vaultStore';
 import { BackupModal } from './BackupModal';
-import { answer, resetStores, sentArgs, stats, toasts } from './testSupport';
+import { answer, resetStores, sentArgs, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 

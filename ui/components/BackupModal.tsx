@@ -1,6 +1,5 @@
 import { CircleAlert, FileText, X } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 import {
   BackupActionLabel,
@@ -11,30 +10,25 @@ import {
 } from './BackupNotices';
 import { BackupPasswordField } from './BackupPasswordField';
 import { DialogFrame } from './DialogFrame';
-import { type BackupFlow, handleExport, handleImport } from './backupFlows';
-import { dialogStyles } from './dialogStyles';
-import { type BackupForm, useBackupForms } from './useBackupForms';
+import { type BackupFlow, handleExport, handleImport } from '../lib/backupFlows';
+import { dialogStyles } from '../lib/dialogStyles';
+import { type BackupForm, useBackupForms } from '../hooks/useBackupForms';
 
 export function BackupModal({ onClose }: { onClose: () => void }) {
-  const isDark = useThemeStore((s) => s.isDark);
   const stats = useVaultStore((s) => s.stats);
   const { exporting, importing, busy } = useBackupForms();
 
-  const s = dialogStyles(isDark);
-  const sectionHeading = 'text-lg font-semibold ' + (isDark ? 'text-white' : 'text-slate-800');
-  const text = 'text-sm ' + (isDark ? 'text-gray-300' : 'text-white/90');
-  const label = 'block text-sm font-medium ' + (isDark ? 'text-gray-300' : 'text-white/95');
-  const hint = 'text-xs ' + (isDark ? 'text-gray-400' : 'text-white/80');
+  const s = dialogStyles;
+  const sectionHeading = 'text-lg font-semibold text-ink';
+  const text = 'text-sm text-ink-soft';
+  const label = 'block text-sm font-medium text-ink-soft';
+  const hint = 'text-xs text-ink-muted';
   const field = (focus: string, shadow: boolean) =>
     'w-full px-4 py-3 pr-12 rounded-xl border transition-colors backdrop-blur-sm focus:outline-none ' +
     focus +
-    ' ' +
-    (isDark
-      ? 'bg-white/10 border-white/20 text-white placeholder-white/60'
-      : 'bg-sky-200/30 border-sky-300/50 text-slate-800 placeholder-slate-600' + (shadow ? ' shadow-sm' : ''));
-  const eye = isDark
-    ? 'text-gray-400 hover:text-white hover:bg-white/10'
-    : 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20';
+    ' bg-field border-field-edge text-ink placeholder-slate-600 dark:placeholder-white/60' +
+    (shadow ? ' shadow-sm dark:shadow-none' : '');
+  const eye = 'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20 dark:text-gray-400 dark:hover:text-white dark:hover:bg-white/10';
   const actionButton = (action: BackupAction, form: BackupForm, run: (flow: BackupFlow) => Promise<void>) => (
     <button
       type="button"
@@ -76,10 +70,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
     <DialogFrame
       onClose={onClose}
       label="Backup & Restore"
-      panelClassName={
-        'w-full max-w-2xl max-h-[90vh] rounded-2xl backdrop-blur-xl border shadow-2xl flex flex-col ' +
-        (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50')
-      }
+      panelClassName={'w-full max-w-2xl max-h-[90vh] flex flex-col ' + s.panel}
     >
       <div className={s.header}>
         <h2 className={s.heading}>Backup &amp; Restore</h2>
@@ -88,7 +79,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
         </button>
       </div>
       <div className="flex-1 overflow-y-auto p-6 space-y-6">
-        <BackupInfoNotice icon={FileText} isDark={isDark} totalItems={stats?.total_items} />
+        <BackupInfoNotice icon={FileText} totalItems={stats?.total_items} />
 
         {section(
           'Export Vault',
@@ -110,7 +101,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
           actionButton('import', importing, handleImport),
         )}
 
-        <ImportantNotesNotice icon={CircleAlert} isDark={isDark} />
+        <ImportantNotesNotice icon={CircleAlert} />
       </div>
     </DialogFrame>
   );

@@ -16,16 +16,16 @@ export function vaultContainsText(total: number | undefined): string {
 // Written out in full so that the stylesheet build finds every class name.
 const tones = {
   blue: {
-    box: ['bg-blue-500/10 border border-blue-500/20', 'bg-blue-50 border border-blue-200'],
-    icon: ['text-blue-400', 'text-blue-600'],
-    title: ['text-blue-300', 'text-blue-800'],
-    body: ['text-blue-200', 'text-blue-600'],
+    box: 'bg-blue-50 border border-blue-200 dark:bg-blue-500/10 dark:border-blue-500/20',
+    icon: 'text-blue-600 dark:text-blue-400',
+    title: 'text-blue-800 dark:text-blue-300',
+    body: 'text-blue-700 dark:text-blue-200',
   },
   yellow: {
-    box: ['bg-yellow-500/10 border border-yellow-500/20', 'bg-yellow-50 border border-yellow-200'],
-    icon: ['text-yellow-400', 'text-yellow-600'],
-    title: ['text-yellow-300', 'text-yellow-800'],
-    body: ['text-yellow-200', 'text-yellow-600'],
+    box: 'bg-yellow-50 border border-yellow-200 dark:bg-yellow-500/10 dark:border-yellow-500/20',
+    icon: 'text-yellow-600 dark:text-yellow-400',
+    title: 'text-yellow-800 dark:text-yellow-300',
+    body: 'text-yellow-800 dark:text-yellow-200',
   },
 } as const;
 
@@ -35,41 +35,30 @@ function Notice({
   tone,
   icon: Icon,
   title,
-  isDark,
   children,
 }: {
   tone: Tone;
   icon: LucideIcon;
   title: string;
-  isDark: boolean;
   children: (bodyColour: string) => ReactNode;
 }) {
-  const pick = (pair: readonly [string, string]) => (isDark ? pair[0] : pair[1]);
   const colours = tones[tone];
   return (
-    <div className={'p-4 rounded-xl ' + pick(colours.box)}>
+    <div className={'p-4 rounded-xl ' + colours.box}>
       <div className="flex items-start space-x-3">
-        <Icon className={'w-5 h-5 mt-0.5 shrink-0 ' + pick(colours.icon)} />
+        <Icon className={'w-5 h-5 mt-0.5 shrink-0 ' + colours.icon} />
         <div>
-          <h3 className={'font-semibold ' + pick(colours.title)}>{title}</h3>
-          {children(pick(colours.body))}
+          <h3 className={'font-semibold ' + colours.title}>{title}</h3>
+          {children(colours.body)}
         </div>
       </div>
     </div>
   );
 }
 
-export function BackupInfoNotice({
-  icon,
-  isDark,
-  totalItems,
-}: {
-  icon: LucideIcon;
-  isDark: boolean;
-  totalItems: number | undefined;
-}) {
+export function BackupInfoNotice({ icon, totalItems }: { icon: LucideIcon; totalItems: number | undefined }) {
   return (
-    <Notice tone="blue" icon={icon} title="Vault Backup Information" isDark={isDark}>
+    <Notice tone="blue" icon={icon} title="Vault Backup Information">
       {(colour) => (
         <p className={'text-sm mt-1 ' + colour} data-testid="backup-info">
           {vaultContainsText(totalItems)}
@@ -79,9 +68,9 @@ export function BackupInfoNotice({
   );
 }
 
-export function ImportantNotesNotice({ icon, isDark }: { icon: LucideIcon; isDark: boolean }) {
+export function ImportantNotesNotice({ icon }: { icon: LucideIcon }) {
   return (
-    <Notice tone="yellow" icon={icon} title="Important Notes" isDark={isDark}>
+    <Notice tone="yellow" icon={icon} title="Important Notes">
       {(colour) => (
         <ul className={'text-sm mt-1 space-y-1 ' + colour}>
           {importantNotes.map((line) => (
@@ -98,13 +87,14 @@ const actions = {
     icon: Download,
     working: 'Exporting...',
     idle: 'Export Vault Backup',
-    gradient: 'from-green-500 to-emerald-500 hover:from-green-600 hover:to-emerald-600',
+    // White text needs the 700 shades to reach 4.5:1 across the gradient.
+    gradient: 'from-green-700 to-emerald-700 hover:from-green-800 hover:to-emerald-800',
   },
   import: {
     icon: Upload,
     working: 'Importing...',
     idle: 'Import Vault Backup',
-    gradient: 'from-blue-500 to-cyan-500 hover:from-blue-600 hover:to-cyan-600',
+    gradient: 'from-blue-700 to-cyan-700 hover:from-blue-800 hover:to-cyan-800',
   },
 } as const;
 

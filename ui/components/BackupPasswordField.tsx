@@ -1,5 +1,5 @@
 import { SecretInput, noAutofill } from './SecretInput';
-import type { BackupForm } from './useBackupForms';
+import type { BackupForm } from '../hooks/useBackupForms';
 
 interface BackupPasswordFieldProps {
   form: BackupForm;

@@ -25,9 +25,9 @@ describe('ConfirmDialog', () => {
   });
 
   it.each<[ConfirmType, string]>([
-    ['danger', 'bg-red-500'],
-    ['warning', 'bg-yellow-500'],
-    ['info', 'bg-blue-500'],
+    ['danger', 'bg-red-600'],
+    ['warning', 'bg-yellow-700'],
+    ['info', 'bg-blue-600'],
   ])('a %s dialog colours its confirm button %s', (type, colour) => {
     show({ type });
     expect(screen.getByRole('button', { name: 'Confirm' })).toHaveClass(colour);

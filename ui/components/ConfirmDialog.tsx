@@ -1,7 +1,6 @@
 import { TriangleAlert, X } from 'lucide-react';
-import { useThemeStore } from '../stores/themeStore';
 import { DialogFrame } from './DialogFrame';
-import { dialogStyles } from './dialogStyles';
+import { dialogStyles } from '../lib/dialogStyles';
 
 export type ConfirmType = 'danger' | 'warning' | 'info';
 
@@ -17,10 +16,11 @@ interface ConfirmDialogProps {
   isLoading?: boolean;
 }
 
+// White on the 500 shades stays under 4.5:1; the button starts one shade darker.
 const typeStyles: Record<ConfirmType, { icon: string; button: string }> = {
-  danger: { icon: 'text-red-500', button: 'bg-red-500 hover:bg-red-600 text-white' },
-  warning: { icon: 'text-yellow-500', button: 'bg-yellow-500 hover:bg-yellow-600 text-white' },
-  info: { icon: 'text-blue-500', button: 'bg-blue-500 hover:bg-blue-600 text-white' },
+  danger: { icon: 'text-red-500', button: 'bg-red-600 hover:bg-red-700 text-white' },
+  warning: { icon: 'text-yellow-500', button: 'bg-yellow-700 hover:bg-yellow-800 text-white' },
+  info: { icon: 'text-blue-500', button: 'bg-blue-600 hover:bg-blue-700 text-white' },
 };
 
 export function ConfirmDialog({
@@ -34,9 +34,8 @@ export function ConfirmDialog({
   type = 'danger',
   isLoading = false,
 }: ConfirmDialogProps) {
-  const isDark = useThemeStore((s) => s.isDark);
   if (!isOpen) return null;
-  const s = dialogStyles(isDark);
+  const s = dialogStyles;
   const style = typeStyles[type];
   const busy = isLoading ? ' opacity-50 cursor-not-allowed' : '';
   return (
@@ -45,29 +44,24 @@ export function ConfirmDialog({
         <div className="flex items-center space-x-3">
           <div
             className={
-              'w-10 h-10 rounded-full flex items-center justify-center ' + (isDark ? 'bg-red-500/20' : 'bg-red-100')
+              'w-10 h-10 rounded-full flex items-center justify-center bg-red-100 dark:bg-red-500/20'
             }
           >
             <TriangleAlert className={'w-5 h-5 ' + style.icon} />
           </div>
-          <h3 className={'text-xl font-bold ' + (isDark ? 'text-white' : 'text-slate-800')}>{title}</h3>
+          <h3 className="text-xl font-bold text-ink">{title}</h3>
         </div>
         <button
           type="button"
           aria-label="Close"
           onClick={onClose}
-          className={
-            'p-2 rounded-lg transition-colors ' +
-            (isDark
-              ? 'text-gray-400 hover:bg-white/10 hover:text-white'
-              : 'text-slate-600 hover:bg-sky-200/20 hover:text-slate-800')
-          }
+          className={s.iconButton}
         >
           <X className="w-5 h-5" />
         </button>
       </div>
       <div className="p-6">
-        <p className={'text-sm leading-relaxed ' + (isDark ? 'text-gray-300' : 'text-white/90')}>{message}</p>
+        <p className="text-sm leading-relaxed text-ink-soft">{message}</p>
       </div>
       <div className="flex items-center justify-end space-x-3 p-6 border-t border-white/20">
         <button
@@ -75,8 +69,7 @@ export function ConfirmDialog({
           onClick={onClose}
           disabled={isLoading}
           className={
-            'px-4 py-2 rounded-lg font-medium transition-colors ' +
-            (isDark ? 'text-gray-300 hover:bg-white/10' : 'text-slate-600 hover:bg-sky-200/20') +
+            'px-4 py-2 rounded-lg font-medium transition-colors text-ink-soft hover:bg-sky-200/20 dark:hover:bg-white/10' +
             busy
           }
         >

@@ -1,7 +1,7 @@
 import { motion } from 'framer-motion';
 import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { dialogStyles } from './dialogStyles';
+import { dialogStyles } from '../lib/dialogStyles';
 
 interface DialogFrameProps {
   onClose: () => void;
@@ -18,7 +18,7 @@ interface DialogFrameProps {
 export function DialogFrame({ onClose, panelClassName, children, label }: DialogFrameProps) {
   return createPortal(
     <motion.div
-      className={dialogStyles(false).backdrop}
+      className={dialogStyles.backdrop}
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
       onClick={onClose}

@@ -13,7 +13,6 @@ interface DropdownProps<T> {
   onChange: (value: T) => void;
   placeholder?: string;
   className?: string;
-  isDark?: boolean;
 }
 
 export type Placement = 'top' | 'bottom';
@@ -33,7 +32,6 @@ export function Dropdown<T>({
   onChange,
   placeholder = 'Select an option',
   className = '',
-  isDark = false,
 }: DropdownProps<T>) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [placement, setPlacement] = useState<Placement>('bottom');
@@ -80,14 +78,13 @@ export function Dropdown<T>({
         onClick={() => setMenuOpen((open) => !open)}
         className={
           'w-full px-3 py-2 rounded-lg flex items-center justify-between transition-all duration-100 backdrop-blur-sm shadow-lg ' +
-          (isDark
-            ? 'bg-white/10 border border-white/20 text-white hover:bg-white/15 focus:ring-2 focus:ring-purple-500'
-            : 'bg-white/30 border border-white/40 text-gray-800 hover:bg-white/40 focus:ring-2 focus:ring-purple-500 shadow-sm')
+          'bg-white/30 border border-white/40 text-gray-800 hover:bg-white/40 focus:ring-2 focus:ring-purple-500 shadow-sm ' +
+          'dark:bg-white/10 dark:border-white/20 dark:text-white dark:hover:bg-white/15 dark:shadow-lg'
         }
       >
         <span className="text-sm font-medium">{selected ? selected.label : placeholder}</span>
         <motion.span animate={{ rotate: menuOpen ? 180 : 0 }} transition={{ duration: 0.15 }} className="flex">
-          <Chevron size={12} className={isDark ? 'text-white/70' : 'text-gray-500'} />
+          <Chevron size={12} className="text-gray-500 dark:text-white/70" />
         </motion.span>
       </motion.button>
       <AnimatePresence>
@@ -102,9 +99,7 @@ export function Dropdown<T>({
             className={
               'absolute left-0 right-0 rounded-lg shadow-xl border z-50 max-h-48 overflow-y-auto ' +
               (up ? 'bottom-full mb-1 ' : 'top-full mt-1 ') +
-              (isDark
-                ? 'bg-slate-800/95 border-white/20 backdrop-blur-xl'
-                : 'bg-white/20 border-white/30 backdrop-blur-xl shadow-lg')
+              'bg-white/90 border-white/30 backdrop-blur-xl shadow-lg dark:bg-slate-800/95 dark:border-white/20 dark:shadow-xl'
             }
           >
             <div className="py-2">
@@ -116,7 +111,6 @@ export function Dropdown<T>({
                     type="button"
                     role="option"
                     aria-selected={isSelected}
-                    whileHover={{ backgroundColor: isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.05)' }}
                     whileTap={{ scale: 0.99 }}
                     onClick={() => {
                       onChange(option.value);
@@ -125,12 +119,8 @@ export function Dropdown<T>({
                     className={
                       'w-full px-3 py-2 text-left transition-colors duration-75 ' +
                       (isSelected
-                        ? isDark
-                          ? 'bg-purple-600/30 text-purple-300'
-                          : 'bg-purple-100 text-purple-700'
-                        : isDark
-                          ? 'text-white/90 hover:text-white'
-                          : 'text-gray-700 hover:text-gray-900')
+                        ? 'bg-purple-100 text-purple-700 dark:bg-purple-600/30 dark:text-purple-300'
+                        : 'text-gray-700 hover:text-gray-900 hover:bg-black/5 dark:text-white/90 dark:hover:text-white dark:hover:bg-white/10')
                     }
                   >
                     <span className="text-sm font-medium">{option.label}</span>

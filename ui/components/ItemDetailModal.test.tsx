@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemDetailModal, base64ToBytes } from './ItemDetailModal';
-import { answer, item, resetStores, sentCommands, toasts } from './testSupport';
+import { answer, item, resetStores, sentCommands, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 

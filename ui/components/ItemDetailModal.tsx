@@ -1,12 +1,11 @@
 import { Calendar, Copy, Download, Eye, EyeOff, File, LoaderCircle, X } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
-import { useThemeStore } from '../stores/themeStore';
 import type { DocumentData, NoteData, PasswordData, VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { DialogFrame } from './DialogFrame';
-import { dialogStyles } from './dialogStyles';
-import { formatDate, megabytes } from './formatting';
+import { dialogStyles } from '../lib/dialogStyles';
+import { formatDate, megabytes } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
 
 type Payload = NoteData | PasswordData | DocumentData;
@@ -20,7 +19,6 @@ export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
 }
 
 export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onClose: () => void }) {
-  const isDark = useThemeStore((s) => s.isDark);
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [decryptedData, setDecryptedData] = useState<Payload | null>(null);
   const [isDecrypting, setIsDecrypting] = useState(false);
@@ -65,8 +63,8 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
   }, [itemId, itemType, addNotification]);
 
   if (!item) return null;
-  const s = dialogStyles(isDark);
-  const muted = isDark ? 'text-gray-400' : 'text-white/80';
+  const s = dialogStyles;
+  const muted = 'text-ink-muted';
 
   const copyToClipboard = (text: string, label: string) => {
     // The toast does not wait for the write: clipboard access can hang on a
@@ -127,7 +125,7 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         <span
           className={
             'text-xs px-2 py-1 rounded-full inline-block ' +
-            (isDark ? 'bg-blue-500/20 text-blue-300' : 'bg-blue-100 text-blue-700')
+            'bg-blue-100 text-blue-700 dark:bg-blue-500/20 dark:text-blue-300'
           }
         >
           Markdown formatting enabled
@@ -194,12 +192,12 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         <div
           className={
             'p-4 rounded-xl border flex items-center space-x-3 ' +
-            (isDark ? 'bg-white/5 border-white/20' : 'bg-sky-200/30 border-sky-300/50')
+            'bg-sky-200/30 border-glass-edge dark:bg-white/5'
           }
         >
-          <File className={'w-8 h-8 shrink-0 ' + (isDark ? 'text-orange-400' : 'text-orange-600')} />
+          <File className="w-8 h-8 shrink-0 text-orange-600 dark:text-orange-400" />
           <div className="min-w-0">
-            <p className={'font-medium break-all ' + (isDark ? 'text-white' : 'text-slate-800')} data-testid="file-name">
+            <p className="font-medium break-all text-ink" data-testid="file-name">
               {doc.filename || 'Unknown file'}
             </p>
             <p className={'text-sm ' + muted} data-testid="file-size">
@@ -213,7 +211,7 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         <button
           type="button"
           onClick={() => handleDownload(doc)}
-          className="flex items-center space-x-2 px-4 py-2 bg-gradient-to-r from-orange-500 to-red-500 text-white rounded-lg hover:from-orange-600 hover:to-red-600 transition-all duration-200"
+          className="flex items-center space-x-2 px-4 py-2 bg-gradient-to-r from-orange-700 to-red-600 text-white rounded-lg hover:from-orange-800 hover:to-red-700 transition-all duration-200"
         >
           <Download className="w-4 h-4" />
           <span>Download File</span>
@@ -261,8 +259,8 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
         </div>
         {isDecrypting ? (
           <div className="flex items-center justify-center py-12">
-            <LoaderCircle className={'w-8 h-8 animate-spin mr-3 ' + (isDark ? 'text-purple-400' : 'text-purple-600')} />
-            <span className={'text-lg ' + (isDark ? 'text-gray-300' : 'text-gray-600')}>Decrypting data...</span>
+            <LoaderCircle className="w-8 h-8 animate-spin mr-3 text-purple-600 dark:text-purple-400" />
+            <span className="text-lg text-ink-soft">Decrypting data...</span>
           </div>
         ) : (
           renderBody()

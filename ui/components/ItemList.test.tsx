@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ItemList, entranceDelay } from './ItemList';
-import { answer, item, resetStores, sentArgs, stats, toasts } from './testSupport';
+import { answer, item, resetStores, sentArgs, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 

@@ -2,11 +2,10 @@ import { animate, motion } from 'framer-motion';
 import { Calendar, FileText, SquarePen, Trash2 } from 'lucide-react';
 import { type PointerEvent, memo, useCallback, useState } from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
-import { useThemeStore } from '../stores/themeStore';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
-import { formatItemDate } from './formatting';
+import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
 
 interface DeleteConfirm {
@@ -53,7 +52,6 @@ interface ItemRowProps {
   item: VaultItem;
   delay: number;
   animated: boolean;
-  isDark: boolean;
   onSelect: (item: VaultItem) => void;
   onDelete: (id: string, title: string) => void;
 }
@@ -67,7 +65,6 @@ const sameRow = (a: ItemRowProps, b: ItemRowProps) =>
   a.item.updated_at === b.item.updated_at &&
   a.item.created_at === b.item.created_at &&
   a.delay === b.delay &&
-  a.isDark === b.isDark &&
   a.onSelect === b.onSelect &&
   a.onDelete === b.onDelete;
 
@@ -83,7 +80,7 @@ const onHoverEnd = hoverSpring(resting);
 
 // Memoised: a keystroke in the search box re-renders the dashboard, and
 // with a thousand rows only the rows whose props changed should follow.
-const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect, onDelete }: ItemRowProps) {
+const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
@@ -93,30 +90,25 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
     'data-item-id': item.id,
     onClick: () => onSelect(item),
     className:
-      'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer ' +
-      (isDark
-        ? 'bg-white/10 border-white/20 hover:bg-white/15'
-        : 'bg-sky-200/30 border-sky-300/50 hover:bg-sky-200/35 shadow-lg hover:shadow-xl'),
+      'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer bg-glass border-glass-edge ' +
+      'hover:bg-sky-200/35 shadow-lg hover:shadow-xl dark:hover:bg-white/15 dark:shadow-none dark:hover:shadow-none',
   };
   const content = (
       <div className="flex items-center justify-between">
         <div className="flex items-center space-x-4 min-w-0">
           <ItemTypeTile itemType={item.item_type} />
           <div className="min-w-0">
-            <h3 className={'text-lg font-semibold truncate ' + (isDark ? 'text-white' : 'text-gray-900')}>
+            <h3 className="text-lg font-semibold truncate text-ink">
               {item.title}
             </h3>
             <div className="flex items-center space-x-3 mt-1">
               <span
-                className={
-                  'text-sm px-2 py-1 rounded-full ' +
-                  (isDark ? 'bg-white/20 text-gray-300' : 'bg-sky-200/40 text-slate-700')
-                }
+                className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300"
               >
                 {item.item_type}
               </span>
               <span
-                className={'flex items-center space-x-1 text-sm ' + (isDark ? 'text-gray-400' : 'text-gray-600')}
+                className="flex items-center space-x-1 text-sm text-ink-muted"
               >
                 <Calendar className="w-4 h-4" />
                 <span>{rowDate(item.updated_at)}</span>
@@ -133,12 +125,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
               e.stopPropagation();
               onSelect(item);
             }}
-            className={
-              smallButton +
-              (isDark
-                ? 'text-gray-400 hover:bg-white/10 hover:text-white'
-                : 'text-gray-500 hover:bg-gray-100 hover:text-gray-700')
-            }
+            className={smallButton + 'text-ink-muted hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10'}
           >
             <SquarePen className="w-5 h-5" />
           </button>
@@ -151,10 +138,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
               onDelete(item.id, item.title);
             }}
             className={
-              smallButton +
-              (isDark
-                ? 'text-gray-400 hover:bg-red-500/20 hover:text-red-400'
-                : 'text-gray-500 hover:bg-red-50 hover:text-red-600')
+              smallButton + 'text-ink-muted hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400'
             }
           >
             <Trash2 className="w-5 h-5" />
@@ -183,7 +167,6 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, isDark, onSelect,
 }, sameRow);
 
 export function ItemList({ items }: { items: VaultItem[] }) {
-  const isDark = useThemeStore((s) => s.isDark);
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
@@ -216,15 +199,14 @@ export function ItemList({ items }: { items: VaultItem[] }) {
         initial={{ opacity: 0, y: 20 }}
         animate={{ opacity: 1, y: 0 }}
         className={
-          'p-12 text-center rounded-2xl backdrop-blur-xl border ' +
-          (isDark ? 'bg-white/10 border-white/20' : 'bg-white/60 border-gray-300')
+          'p-12 text-center rounded-2xl backdrop-blur-xl border bg-white/60 border-gray-300 dark:bg-white/10 dark:border-white/20'
         }
       >
         <div className="w-16 h-16 mx-auto mb-4 bg-gradient-to-r from-gray-400 to-gray-500 rounded-2xl flex items-center justify-center">
           <FileText className="w-8 h-8 text-white" />
         </div>
-        <h3 className={'text-xl font-semibold mb-2 ' + (isDark ? 'text-white' : 'text-gray-900')}>No items found</h3>
-        <p className={isDark ? 'text-gray-300' : 'text-gray-600'}>
+        <h3 className="text-xl font-semibold mb-2 text-ink">No items found</h3>
+        <p className="text-ink-soft">
           Start by creating your first secure note or password
         </p>
       </motion.div>
@@ -240,7 +222,6 @@ export function ItemList({ items }: { items: VaultItem[] }) {
           item={item}
           delay={entranceDelay(index)}
           animated={index < STAGGERED_ROWS}
-          isDark={isDark}
           onSelect={setSelectedItem}
           onDelete={handleDeleteClick}
         />

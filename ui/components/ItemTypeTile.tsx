@@ -1,4 +1,4 @@
-import { getItemColor, getItemIcon } from './itemTypes';
+import { getItemColor, getItemIcon } from '../lib/itemTypes';
 
 // The item's type as a coloured tile with its icon, as the list and the detail dialog show it.
 export function ItemTypeTile({ itemType }: { itemType: string }) {

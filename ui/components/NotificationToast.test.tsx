@@ -1,7 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useNotificationStore, type NotificationType } from '../stores/notificationStore';
-import { useThemeStore } from '../stores/themeStore';
 import { resetStores } from '../test/render';
 import { NotificationContainer } from './NotificationContainer';
 
@@ -14,19 +13,17 @@ beforeEach(resetStores);
 
 describe('NotificationToast', () => {
   it.each([
-    ['success', 'lucide-circle-check-big', 'bg-green-500/20', 'bg-green-50'],
-    ['error', 'lucide-circle-x', 'bg-red-500/20', 'bg-red-50'],
-    ['warning', 'lucide-triangle-alert', 'bg-yellow-500/20', 'bg-yellow-50'],
-    ['info', 'lucide-info', 'bg-blue-500/20', 'bg-blue-50'],
-    ['surprise', 'lucide-info', 'bg-blue-500/20', 'bg-blue-50'],
-    ['toString', 'lucide-info', 'bg-blue-500/20', 'bg-blue-50'],
+    ['success', 'lucide-circle-check-big', 'dark:bg-green-950/80', 'bg-green-50'],
+    ['error', 'lucide-circle-x', 'dark:bg-red-950/80', 'bg-red-50'],
+    ['warning', 'lucide-triangle-alert', 'dark:bg-yellow-950/80', 'bg-yellow-50'],
+    ['info', 'lucide-info', 'dark:bg-blue-950/80', 'bg-blue-50'],
+    ['surprise', 'lucide-info', 'dark:bg-blue-950/80', 'bg-blue-50'],
+    ['toString', 'lucide-info', 'dark:bg-blue-950/80', 'bg-blue-50'],
   ])('a %s toast has its icon and colours in both themes', (type, icon, dark, light) => {
     render(<NotificationContainer />);
     add(type, 'Heads up');
     expect(toastOf('Heads up').querySelector(`svg.${icon}`)).not.toBeNull();
-    expect(toastOf('Heads up')).toHaveClass(dark);
-    act(() => useThemeStore.getState().setTheme(false));
-    expect(toastOf('Heads up')).toHaveClass(light);
+    expect(toastOf('Heads up')).toHaveClass(dark, light);
   });
 
   it('stacks toasts oldest first and closes only the one pressed', () => {

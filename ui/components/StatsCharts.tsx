@@ -21,10 +21,12 @@ const labels = ['Notes', 'Passwords', 'Documents'];
 const fills = ['rgba(34, 197, 94, 0.8)', 'rgba(147, 51, 234, 0.8)', 'rgba(249, 115, 22, 0.8)'];
 const borders = ['rgba(34, 197, 94, 1)', 'rgba(147, 51, 234, 1)', 'rgba(249, 115, 22, 1)'];
 
+// The charts paint into a canvas, which no class reaches: their colours are
+// the one place that asks the theme store.
 function chartOptions(isDark: boolean) {
   const legendColor = isDark ? '#e2e8f0' : '#475569';
   const gridColor = isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)';
-  const tickColor = isDark ? '#94a3b8' : '#64748b';
+  const tickColor = isDark ? '#94a3b8' : '#475569';
   const axis = { grid: { color: gridColor }, ticks: { color: tickColor } };
   const barOptions = {
     responsive: true,
@@ -84,10 +86,8 @@ export const StatsCharts = memo(function StatsCharts() {
   }, [notes, passwords, documents]);
   const { barOptions, doughnutOptions } = useMemo(() => chartOptions(isDark), [isDark]);
 
-  const panel =
-    'p-6 rounded-2xl backdrop-blur-xl border ' +
-    (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50');
-  const heading = 'text-lg font-semibold mb-4 ' + (isDark ? 'text-white' : 'text-gray-900');
+  const panel = 'p-6 rounded-2xl backdrop-blur-xl border bg-glass border-glass-edge';
+  const heading = 'text-lg font-semibold mb-4 text-ink';
   return (
     <div className={panel}>
       <div className="grid grid-cols-1 lg:grid-cols-2 gap-6">

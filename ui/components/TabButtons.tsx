@@ -4,6 +4,8 @@ export interface TabChoice<T extends string> {
   id: T;
   label: string;
   icon: LucideIcon;
+  // Shown in a badge after the label when given.
+  count?: number;
 }
 
 // The buttons of a tab strip; the caller owns the strip itself and the look of a tab.
@@ -13,12 +15,16 @@ export function TabButtons<T extends string>({
   onSelect,
   tabClassName,
   iconProps,
+  labelClassName = 'font-medium',
+  countClassName,
 }: {
   tabs: readonly TabChoice<T>[];
   selected: T;
   onSelect: (id: T) => void;
   tabClassName: (active: boolean) => string;
   iconProps: LucideProps;
+  labelClassName?: string;
+  countClassName?: (active: boolean) => string;
 }) {
   return tabs.map((tab) => {
     const active = selected === tab.id;
@@ -28,11 +34,18 @@ export function TabButtons<T extends string>({
         type="button"
         role="tab"
         aria-selected={active}
+        aria-label={tab.label}
+        data-tab={tab.id}
         onClick={() => onSelect(tab.id)}
         className={tabClassName(active)}
       >
         <tab.icon {...iconProps} />
-        <span className="font-medium">{tab.label}</span>
+        <span className={labelClassName}>{tab.label}</span>
+        {tab.count !== undefined && (
+          <span data-testid="tab-count" className={countClassName?.(active)}>
+            {tab.count}
+          </span>
+        )}
       </button>
     );
   });

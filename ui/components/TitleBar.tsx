@@ -76,22 +76,22 @@ export function TitleBar() {
   return (
     <div
       data-drag-region
-      className={`absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ${
-        isDark
-          ? 'border-white/20 bg-gradient-to-r from-slate-900 via-purple-900 to-slate-900'
-          : 'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80'
-      }`}
+      className={
+        'absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
+        'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80 ' +
+        'dark:border-white/20 dark:from-slate-900 dark:via-purple-900 dark:to-slate-900'
+      }
     >
       <div className="flex items-center gap-3">
         <img src={isDark ? '/logo-bg.png' : '/logo.png'} alt="Velloran Vault" className="w-20 pt-1.5 h-20 rounded-lg object-contain" />
-        <span className={`text-sm font-semibold ${isDark ? 'text-white' : 'text-gray-800'}`}>Velloran Vault</span>
+        <span className="text-sm font-semibold text-gray-800 dark:text-white">Velloran Vault</span>
       </div>
       <div className="flex-1" />
       <div className="flex items-center gap-2">
         <HoverButton
           label="Minimize"
           onClick={minimize}
-          className={`${SQUARE_BUTTON} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-gray-800'}`}
+          className={`${SQUARE_BUTTON} text-gray-600 hover:text-gray-800 dark:text-white/70 dark:hover:text-white`}
           hoverBackground={isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)'}
         >
           <Minus size={16} />
@@ -102,11 +102,9 @@ export function TitleBar() {
           title={isMaximized ? 'Restore' : 'Maximize'}
           onClick={toggleMaximize}
           disabled={isBusy}
-          className={`${SQUARE_BUTTON} ${
-            isDark
-              ? 'text-white/70 hover:text-white hover:bg-white/10'
-              : 'text-gray-600 hover:text-gray-800 hover:bg-gray-200'
-          }${isBusy ? ' opacity-50 cursor-not-allowed' : ''}`}
+          className={`${SQUARE_BUTTON} text-gray-600 hover:text-gray-800 hover:bg-gray-200 dark:text-white/70 dark:hover:text-white dark:hover:bg-white/10${
+            isBusy ? ' opacity-50 cursor-not-allowed' : ''
+          }`}
           style={BUTTON_STYLE}
         >
           {isMaximized ? <SquareMinus size={16} /> : <Square size={16} />}
@@ -114,7 +112,7 @@ export function TitleBar() {
         <HoverButton
           label="Close"
           onClick={close}
-          className={`${SQUARE_BUTTON} ${isDark ? 'text-white/70 hover:text-white' : 'text-gray-600 hover:text-red-700'}`}
+          className={`${SQUARE_BUTTON} text-gray-600 hover:text-red-700 dark:text-white/70 dark:hover:text-white`}
           hoverBackground={isDark ? 'rgba(239, 68, 68, 0.3)' : 'rgba(239, 68, 68, 0.2)'}
         >
           <X size={16} />

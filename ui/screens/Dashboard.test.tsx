@@ -1,7 +1,7 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { answer, item, resetStores, sentArgs, sentCommands, stats } from '../components/testSupport';
+import { answer, item, resetStores, sentArgs, sentCommands, stats } from '../test/testSupport';
 import { useVaultStore } from '../stores/vaultStore';
 import { Dashboard, filterItems, type DashboardTab } from './Dashboard';
 

@@ -7,9 +7,10 @@ import { ItemDetailModal } from '../components/ItemDetailModal';
 import { ItemList } from '../components/ItemList';
 import { StatCard } from '../components/StatCard';
 import { StatsCharts } from '../components/StatsCharts';
-import { lastAccessText, storageText } from '../components/formatting';
-import { TOTAL_COLOR, getItemColor } from '../components/itemTypes';
-import { useThemeStore } from '../stores/themeStore';
+import { TabButtons, type TabChoice } from '../components/TabButtons';
+import { dialogStyles } from '../lib/dialogStyles';
+import { lastAccessText, storageText } from '../lib/formatting';
+import { TOTAL_COLOR, getItemColor } from '../lib/itemTypes';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 
@@ -30,7 +31,6 @@ const section = (delay: number) => ({
 });
 
 export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () => void }) {
-  const isDark = useThemeStore((s) => s.isDark);
   const items = useVaultStore((s) => s.items);
   const stats = useVaultStore((s) => s.stats);
   const searchQuery = useVaultStore((s) => s.searchQuery);
@@ -60,39 +60,32 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
     void (text.trim() ? searchItems(text) : loadItems());
   };
 
-  const tabs = [
-    { id: 'all' as const, label: 'All Items', icon: FileText, count: items.length },
-    { id: 'notes' as const, label: 'Notes', icon: FileText, count: stats?.notes_count || 0 },
-    { id: 'passwords' as const, label: 'Passwords', icon: Key, count: stats?.passwords_count || 0 },
-    { id: 'documents' as const, label: 'Documents', icon: File, count: stats?.documents_count || 0 },
+  const tabs: TabChoice<DashboardTab>[] = [
+    { id: 'all', label: 'All Items', icon: FileText, count: items.length },
+    { id: 'notes', label: 'Notes', icon: FileText, count: stats?.notes_count || 0 },
+    { id: 'passwords', label: 'Passwords', icon: Key, count: stats?.passwords_count || 0 },
+    { id: 'documents', label: 'Documents', icon: File, count: stats?.documents_count || 0 },
   ];
   const filteredItems = filterItems(items, selectedTab);
 
-  const heading = isDark ? 'text-white' : 'text-gray-900';
-  const secondary = isDark ? 'text-gray-300' : 'text-gray-600';
-  const headerButton =
-    'p-2 rounded-lg transition-colors ' + (isDark ? 'text-gray-300 hover:bg-white/10' : 'text-gray-600 hover:bg-gray-100');
-  const infoCard =
-    'p-4 sm:p-6 rounded-2xl backdrop-blur-xl border ' +
-    (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50 shadow-lg');
+  const heading = 'text-ink';
+  const secondary = 'text-ink-soft';
+  const headerButton = 'p-2 rounded-lg transition-colors text-ink-soft hover:bg-gray-100 dark:hover:bg-white/10';
+  const glassPanel = 'backdrop-blur-xl border bg-glass border-glass-edge shadow-lg dark:shadow-none';
+  const infoCard = 'p-4 sm:p-6 rounded-2xl ' + glassPanel;
 
   return (
     <div
       ref={pageRef}
       className={
-        'w-full min-h-screen transition-colors duration-300 ' +
-        (isDark
-          ? 'bg-gradient-to-br from-slate-900 via-purple-900 to-slate-900'
-          : 'bg-gradient-to-br from-gray-100 via-blue-50 to-gray-100')
+        'w-full min-h-screen transition-colors duration-300 bg-gradient-to-br from-gray-100 via-blue-50 to-gray-100 ' +
+        'dark:from-slate-900 dark:via-purple-900 dark:to-slate-900'
       }
     >
       <motion.header
         initial={{ opacity: 0, y: -20 }}
         animate={{ opacity: 1, y: 0 }}
-        className={
-          'backdrop-blur-xl border-b pt-12 ' +
-          (isDark ? 'bg-white/10 border-white/20' : 'bg-sky-200/30 border-sky-300/50 shadow-lg')
-        }
+        className="backdrop-blur-xl border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none"
       >
         <div className="px-4 sm:px-6 lg:px-8 xl:px-12 2xl:px-16">
           <div className="flex justify-end items-center h-16">
@@ -118,7 +111,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
               <button
                 type="button"
                 onClick={() => setShowAddModal(true)}
-                className="flex items-center space-x-2 px-4 py-2 rounded-lg bg-gradient-to-r from-purple-500 to-blue-500 text-white hover:from-purple-600 hover:to-blue-600 transition-all duration-200"
+                className="flex items-center space-x-2 px-4 py-2 rounded-lg bg-gradient-to-r from-purple-600 to-blue-600 text-white hover:from-purple-700 hover:to-blue-700 transition-all duration-200"
               >
                 <Plus className="w-5 h-5" />
                 <span>Add Item</span>
@@ -147,7 +140,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             <div className="grid grid-cols-1 sm:grid-cols-2 gap-4">
               <div className={infoCard}>
                 <div className="flex items-center space-x-3 mb-2">
-                  <Clock className={'w-5 h-5 ' + (isDark ? 'text-blue-400' : 'text-blue-600')} />
+                  <Clock className="w-5 h-5 text-blue-600 dark:text-blue-400" />
                   <h3 className={'font-semibold ' + heading}>Last Accessed</h3>
                 </div>
                 <p className={'text-sm ' + secondary} data-testid="last-accessed">
@@ -156,7 +149,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
               </div>
               <div className={infoCard}>
                 <div className="flex items-center space-x-3 mb-2">
-                  <HardDrive className={'w-5 h-5 ' + (isDark ? 'text-green-400' : 'text-green-600')} />
+                  <HardDrive className="w-5 h-5 text-green-600 dark:text-green-400" />
                   <h3 className={'font-semibold ' + heading}>Storage Used</h3>
                 </div>
                 <p className={'text-sm ' + secondary} data-testid="storage-used">
@@ -170,10 +163,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             <div className="flex flex-col lg:flex-row gap-4 items-start lg:items-center justify-between">
               <div className="relative flex-1 max-w-md w-full lg:w-auto">
                 <Search
-                  className={
-                    'pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 ' +
-                    (isDark ? 'text-gray-400' : 'text-gray-500')
-                  }
+                  className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 text-ink-muted"
                 />
                 <input
                   type="text"
@@ -181,58 +171,33 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
                   value={searchQuery}
                   onChange={(e) => handleSearch(e.target.value)}
                   className={
-                    'w-full pl-10 pr-4 py-2 sm:py-3 rounded-xl border focus:outline-none focus:ring-2 focus:ring-purple-500 transition-colors ' +
-                    (isDark
-                      ? 'bg-white/10 border-white/20 text-white placeholder-gray-400'
-                      : 'bg-sky-200/30 border-sky-300/50 text-slate-800 placeholder-slate-600 shadow-sm')
+                    'w-full pl-10 pr-4 py-2 sm:py-3 rounded-xl focus:outline-none focus:ring-2 focus:ring-purple-500 transition-colors ' +
+                    'placeholder-ink-muted ' +
+                    dialogStyles.field
                   }
                 />
               </div>
               <div
                 role="tablist"
-                className={
-                  'flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 backdrop-blur-sm ' +
-                  (isDark ? 'bg-white/10' : 'bg-sky-200/30 border border-sky-300/50 shadow-sm')
-                }
+                className="flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 backdrop-blur-sm bg-sky-200/30 border border-sky-300/50 shadow-sm dark:bg-white/10 dark:border-0 dark:shadow-none"
               >
-                {tabs.map((tab) => {
-                  const active = selectedTab === tab.id;
-                  return (
-                    <button
-                      key={tab.id}
-                      type="button"
-                      role="tab"
-                      aria-selected={active}
-                      aria-label={tab.label}
-                      data-tab={tab.id}
-                      onClick={() => setSelectedTab(tab.id)}
-                      className={
-                        'flex items-center space-x-2 px-3 sm:px-4 py-2 rounded-lg transition-all duration-200 ' +
-                        (active
-                          ? 'bg-white text-gray-900 shadow-lg'
-                          : isDark
-                            ? 'text-gray-300 hover:text-white hover:bg-white/10'
-                            : 'text-gray-600 hover:text-gray-900 hover:bg-white/20')
-                      }
-                    >
-                      <tab.icon className="w-4 h-4" />
-                      <span className="text-sm font-medium hidden sm:inline">{tab.label}</span>
-                      <span
-                        data-testid="tab-count"
-                        className={
-                          'text-xs px-2 py-1 rounded-full ' +
-                          (active
-                            ? 'bg-gray-200 text-gray-700'
-                            : isDark
-                              ? 'bg-white/20 text-gray-300'
-                              : 'bg-gray-100 text-gray-600')
-                        }
-                      >
-                        {tab.count}
-                      </span>
-                    </button>
-                  );
-                })}
+                <TabButtons
+                  tabs={tabs}
+                  selected={selectedTab}
+                  onSelect={setSelectedTab}
+                  iconProps={{ className: 'w-4 h-4' }}
+                  labelClassName="text-sm font-medium hidden sm:inline"
+                  tabClassName={(active) =>
+                    'flex items-center space-x-2 px-3 sm:px-4 py-2 rounded-lg transition-all duration-200 ' +
+                    (active
+                      ? 'bg-white text-gray-900 shadow-lg'
+                      : 'text-gray-600 hover:text-gray-900 hover:bg-white/20 dark:text-gray-300 dark:hover:text-white dark:hover:bg-white/10')
+                  }
+                  countClassName={(active) =>
+                    'text-xs px-2 py-1 rounded-full ' +
+                    (active ? 'bg-gray-200 text-gray-700' : 'bg-gray-100 text-gray-600 dark:bg-white/20 dark:text-gray-300')
+                  }
+                />
               </div>
             </div>
           </motion.div>

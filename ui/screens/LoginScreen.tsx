@@ -112,7 +112,7 @@ export function LoginScreen() {
   const remaining = MAX_ATTEMPTS - failedAttempts;
 
   return (
-    <AuthScreenFrame isDark={isDark}>
+    <AuthScreenFrame>
       <motion.div
         initial={{ opacity: 0, y: -20 }}
         animate={{ opacity: 1, y: 0 }}
@@ -159,7 +159,7 @@ export function LoginScreen() {
               <motion.div
                 initial={{ opacity: 0, y: 10 }}
                 animate={{ opacity: 1, y: 0 }}
-                className="flex items-center justify-center gap-2 mt-3 text-orange-400"
+                className="flex items-center justify-center gap-2 mt-3 text-orange-200 dark:text-orange-400"
               >
                 <TriangleAlert size={16} />
                 <span className="text-sm">{`${remaining} attempts remaining`}</span>
@@ -169,7 +169,7 @@ export function LoginScreen() {
               <motion.div
                 initial={{ opacity: 0, y: 10 }}
                 animate={{ opacity: 1, y: 0 }}
-                className="flex items-center justify-center gap-2 mt-3 text-red-400"
+                className="flex items-center justify-center gap-2 mt-3 text-red-200 dark:text-red-400"
               >
                 <TriangleAlert size={16} />
                 <span className="text-sm">{`Account locked for ${secondsLeft} seconds`}</span>

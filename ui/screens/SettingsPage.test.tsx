@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { answer, resetStores, toasts } from '../components/testSupport';
+import { answer, resetStores, toasts } from '../test/testSupport';
 import { saveDialog } from '../src/ipc/bridge';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';

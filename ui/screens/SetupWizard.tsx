@@ -4,7 +4,6 @@ import { useState, type ReactNode } from 'react';
 import { SecretInput, noAutofill } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
 import { useNotificationStore } from '../stores/notificationStore';
-import { useThemeStore } from '../stores/themeStore';
 import { useVaultStore } from '../stores/vaultStore';
 
 export const MIN_PASSWORD_LENGTH = 8;
@@ -158,7 +157,6 @@ function MatchLine({ matches }: { matches: boolean }) {
 }
 
 export function SetupWizard() {
-  const isDark = useThemeStore((s) => s.isDark);
   const initializeVault = useVaultStore((s) => s.initializeVault);
   const addNotification = useNotificationStore((s) => s.addNotification);
 
@@ -185,7 +183,7 @@ export function SetupWizard() {
   };
 
   return (
-    <AuthScreenFrame isDark={isDark}>
+    <AuthScreenFrame>
       <AnimatePresence mode="wait">
         {step === 'welcome' && (
           <motion.div key="welcome" {...stepMotion} className="glass rounded-3xl p-8 text-center">

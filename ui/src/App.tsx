@@ -28,8 +28,8 @@ export function App() {
     void checkVaultExists();
   }, [checkVaultExists]);
 
-  // Only the scrollbars follow the root class; components pick their own
-  // colours from the theme store.
+  // The root class carries the theme: the stylesheet's role colours, every
+  // `dark:` class and the scrollbars follow it, portalled dialogs included.
   useEffect(() => {
     document.documentElement.classList.toggle('dark', isDark);
   }, [isDark]);

@@ -17,13 +17,13 @@ describe('the page', () => {
     expect(head.querySelector('link[rel="apple-touch-icon"]')?.getAttribute('href')).toBe('/logo.png');
   });
 
-  it('loads Inter 300-800 with swap after early connections to the font service', () => {
-    const preconnects = [...head.querySelectorAll('link[rel="preconnect"]')].map((l) => new URL(l.getAttribute('href')!).host);
-    const font = head.querySelector('link[rel="stylesheet"]')!.getAttribute('href')!;
-    expect(preconnects).toHaveLength(2);
-    expect(preconnects).toContain(new URL(font).host);
-    expect(font).toContain('family=Inter:wght@300;400;500;600;700;800');
-    expect(font).toContain('display=swap');
+  // The typeface comes bundled with the stylesheet (real-window test: offline.test.mjs).
+  it('asks for nothing outside the app: no remote addresses, no early connections', () => {
+    const remote = [...page.querySelectorAll('[href], [src]')]
+      .map((e) => e.getAttribute('href') ?? e.getAttribute('src')!)
+      .filter((address) => /^([a-z][a-z0-9+.-]*:)?\/\//i.test(address));
+    expect(remote).toEqual([]);
+    expect(head.querySelectorAll('link[rel~="preconnect"], link[rel~="dns-prefetch"], link[rel~="preload"]')).toHaveLength(0);
   });
 
   it('has a body holding only the empty root element', () => {

@@ -1,17 +1,32 @@
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/commands/backup_args.h"
 #include "app/commands/backup_document.h"
 #include "app/commands/backup_file.h"
 #include "app/commands/commands.h"
 #include "app/commands/vault_frame.h"
+#include "app/data_dir.h"
 #include "crypto/crypto_manager.h"
 #include "records/json_writer.h"
 
 namespace velloran::app::commands {
 
 namespace {
+
+// The files a backup must never replace: the open vault's, and the data
+// folder's vault file should the open one have been reached by another name.
+std::vector<FileIdentity> vault_files(const database::Database& db) {
+  std::vector<FileIdentity> files;
+  if (auto open_file = file_identity(db.file_path())) files.push_back(*open_file);
+  if (auto home = roaming_data_dir()) {
+    if (auto data_folder_file = file_identity((*home / kDataFolderName / kVaultFileName).string())) {
+      files.push_back(*data_folder_file);
+    }
+  }
+  return files;
+}
 
 // Runs with the database slot held throughout, so the items and the
 // statistics describe the same vault. Each stage's text is dropped as soon as
@@ -39,7 +54,7 @@ WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs&
     records::write_encrypted_data_json(file_text, *envelope);
   }
 
-  if (auto saved = write_file_atomically(args.file_path, file_text); !saved) {
+  if (auto saved = write_file_atomically(args.file_path, file_text, vault_files(db)); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return "Vault exported successfully to " + args.file_path;

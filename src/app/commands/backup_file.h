@@ -1,22 +1,53 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 // Whole-file access for backups. Failures carry the file system's text, the
-// system's message followed by " (os error N)".
+// system's message followed by " (os error N)", or one of the texts below.
 namespace velloran::app::commands {
 
-// Replaces the file at `path` with `content` so that a reader sees either the
-// old file or the whole new one: the bytes go to a fresh temporary file in
-// the same folder (created exclusively, mode 0600), are flushed to disk and
-// only then renamed over `path`. On failure the temporary is removed and
-// whatever was at `path` stays as it was.
-[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::string& path,
-                                                                     std::string_view content);
+inline constexpr std::string_view kExportOntoVaultText = "Cannot export onto the vault file itself";
+inline constexpr std::string_view kExportOverSpecialFileText = "Cannot export over a device, pipe or socket";
+inline constexpr std::string_view kExportInProgressText = "Another export to this file is in progress";
+inline constexpr std::string_view kImportFromSpecialFileText = "Cannot import from a device, pipe or socket";
 
-// The whole content of the file at `path`, as bytes (not checked as text).
+// A file as its device and inode number: two paths that agree here name the
+// same file, whatever links or ".." lead to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of what `path` leads to, links followed; none when nothing
+// can be found there.
+[[nodiscard]] std::optional<FileIdentity> file_identity(const std::string& path);
+
+// Writes `content` as the whole file at `path`, links followed (a dangling
+// link creates its target). A new or existing regular file is replaced so
+// that a reader sees either the old file or the whole new one: the bytes go
+// to a hidden partial file in the same folder (mode 0600), are flushed to
+// disk and only then renamed over the target; on failure the partial file is
+// removed and the target stays as it was. The partial file's name is short
+// and fixed for each target, so a partial file left by a killed write is
+// replaced by the next write to that target.
+//
+// An existing target is written only where a direct write would be allowed:
+// one that cannot be opened for writing gives that failure's text. A
+// writable file in a folder that takes no new file is rewritten in place.
+// A device, pipe or socket is refused untouched, and so is any file of
+// `vault_files`.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(
+    const std::string& path, std::string_view content, std::span<const FileIdentity> vault_files = {});
+
+// The whole content of the regular file at `path`, as bytes (not checked as
+// text). Anything else is refused before a byte is read: a pipe could block
+// for ever and a device could never end.
 [[nodiscard]] std::expected<std::string, std::string> read_whole_file(const std::string& path);
 
 }  // namespace velloran::app::commands

@@ -1,4 +1,3 @@
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,27 +11,10 @@
 #include "crypto/crypto_manager.h"
 #include "crypto/utf8.h"
 #include "records/json_reader.h"
-#include "records/json_writer.h"
 
 namespace velloran::app::commands {
 
 namespace {
-
-// SQLite's refusal of a second row with an id already in the vault.
-constexpr std::string_view kDuplicateIdText = "UNIQUE constraint failed";
-
-// The seven column texts of one item, encoded as a created item's row is.
-std::array<std::string, 7> column_texts(const records::VaultItem& item) {
-  std::array<std::string, 7> columns;
-  columns[0] = item.id;
-  columns[1] = item.title;
-  records::write_item_type_json(columns[2], item.item_type);
-  records::write_encrypted_data_json(columns[3], item.encrypted_data);
-  columns[4] = records::format_timestamp(item.created_at, records::OffsetStyle::PlusZero);
-  columns[5] = records::format_timestamp(item.updated_at, records::OffsetStyle::PlusZero);
-  records::write_tags_json(columns[6], item.tags);
-  return columns;
-}
 
 // The items of the backup file, opened with the backup password. Each stage's
 // text is dropped once the next one is read from it.
@@ -67,15 +49,10 @@ WorkResult<std::string> import_from_file(const database::Database& db, BackupArg
   std::int32_t imported = 0;
   std::int32_t skipped = 0;
   for (const records::VaultItem& item : *items) {
-    const auto columns = column_texts(item);
-    auto inserted = db.pool().execute(database::kImportInsertSql, columns);
-    if (inserted) {
-      ++imported;
-    } else if (inserted.error().find(kDuplicateIdText) != std::string::npos) {
-      ++skipped;
-    } else {
-      return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error());
-    }
+    auto inserted = db.insert_item(item);
+    if (!inserted)
+      return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error().detail());
+    ++(*inserted ? imported : skipped);
   }
   return "Successfully imported " + std::to_string(imported) + " items from backup (" +
          std::to_string(skipped) + " skipped)";

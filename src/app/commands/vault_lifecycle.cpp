@@ -53,7 +53,7 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
   if (auto stored = database->ensure_password_hash(password); !stored) {
     return std::unexpected(stored.error().display());
   }
-  database->crypto = *manager;
+  database->set_crypto(*manager);
   return OpenedVault{std::move(*database), std::move(*manager), true};
 }
 
@@ -69,7 +69,7 @@ std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path
   }
   auto manager = crypto::CryptoManager::create(password);
   if (!manager) return std::unexpected(manager.error().display());
-  database->crypto = *manager;
+  database->set_crypto(*manager);
   return OpenedVault{std::move(*database), std::move(*manager), false};
 }
 

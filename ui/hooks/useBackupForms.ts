@@ -18,7 +18,13 @@ function useBackupForm(): BackupForm {
 
 // The export and import halves of a backup screen; while either one runs,
 // both buttons wait.
-export function useBackupForms() {
+export interface BackupForms {
+  exporting: BackupForm;
+  importing: BackupForm;
+  busy: boolean;
+}
+
+export function useBackupForms(): BackupForms {
   const exporting = useBackupForm();
   const importing = useBackupForm();
   return { exporting, importing, busy: exporting.working || importing.working };

@@ -52,7 +52,7 @@ export const sentArgs = (cmd: string) =>
     .mock.calls.filter(([c]) => c === cmd)
     .map(([, args]) => args);
 
-export { toasts } from '../test/render';
+export { toasts } from './render';
 
 const initialVault = useVaultStore.getState();
 const initialSettings = useSettingsStore.getState();

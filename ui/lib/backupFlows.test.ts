@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { openDialog, saveDialog } from '../src/ipc/bridge';
 import { backupFilters, handleExport, handleImport, proposedBackupName } from './backupFlows';
-import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from './testSupport';
+import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge', () => ({ invoke: vi.fn(), saveDialog: vi.fn(), openDialog: vi.fn() }));
 const save = vi.mocked(saveDialog);

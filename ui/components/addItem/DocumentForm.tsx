@@ -1,0 +1,95 @@
+import { Upload } from 'lucide-react';
+import { useState, type ChangeEvent } from 'react';
+import { dialogStyles } from '../../lib/dialogStyles';
+import { acceptFilter, checkDocumentFile } from '../../lib/fileRules';
+import { megabytes } from '../../lib/formatting';
+import { useVaultStore } from '../../stores/vaultStore';
+import { FormField, FormFooter, inputClass, optional, textAreaClass, useFormNotices } from './FormParts';
+
+const chooserClass = (chosen: boolean) =>
+  'w-full px-4 py-3 rounded-xl border-2 border-dashed cursor-pointer transition-colors flex items-center justify-center space-x-2 ' +
+  (chosen
+    ? 'border-green-500 bg-green-50 text-green-700 dark:bg-green-500/10 dark:text-green-400'
+    : 'border-slate-400 bg-white/20 text-ink-soft hover:border-slate-500 hover:bg-white/30 ' +
+      'dark:border-white/20 dark:bg-white/5 dark:hover:border-white/40 dark:hover:bg-white/10');
+
+export function DocumentForm({ onClose }: { onClose: () => void }) {
+  const createDocument = useVaultStore((s) => s.createDocument);
+  const { addNotification, missing, added } = useFormNotices();
+  const [title, setTitle] = useState('');
+  const [notes, setNotes] = useState('');
+  const [selectedFile, setSelectedFile] = useState<File | null>(null);
+
+  const handleCreateDocument = async () => {
+    if (!title.trim() || !selectedFile) return missing('Please fill in title and select a file');
+    try {
+      await createDocument(title, selectedFile, optional(notes));
+      added(title, 'Document saved');
+      onClose();
+    } catch (e) {
+      addNotification({
+        type: 'error',
+        title: 'Creation failed',
+        message: 'Failed to save document: ' + String(e),
+        duration: 5000,
+      });
+    }
+  };
+
+  const handleFileSelect = (event: ChangeEvent<HTMLInputElement>) => {
+    const file = event.target.files?.[0];
+    if (!file) return;
+    const refusal = checkDocumentFile(file);
+    if (refusal === 'too-large') {
+      addNotification({
+        type: 'error',
+        title: 'File too large',
+        message: 'Please select a file smaller than 10MB',
+        duration: 5000,
+      });
+      return;
+    }
+    if (refusal === 'unsupported') {
+      addNotification({
+        type: 'error',
+        title: 'Unsupported file type',
+        message: 'Please select a supported file type (documents, images, videos, audio, or archives)',
+        duration: 5000,
+      });
+      return;
+    }
+    setSelectedFile(file);
+    if (!title.trim()) setTitle(file.name);
+  };
+
+  return (
+    <div className="space-y-6">
+      <FormField label="Title">
+        <input className={inputClass} type="text" placeholder="Enter document title" value={title} onChange={(e) => setTitle(e.target.value)} />
+      </FormField>
+      <div>
+        <label className={dialogStyles.label}>File</label>
+        <input id="file-upload" type="file" className="hidden" accept={acceptFilter} onChange={handleFileSelect} />
+        <label htmlFor="file-upload" className={chooserClass(selectedFile !== null)}>
+          <Upload className="w-5 h-5 shrink-0" />
+          <span className="truncate">
+            {selectedFile
+              ? selectedFile.name
+              : 'Click to select a file (PDF, Word, Excel, PowerPoint, Images, Videos, Audio, Archives)'}
+          </span>
+        </label>
+        {selectedFile && <p className="text-xs mt-2 text-ink-muted">File size: {megabytes(selectedFile.size)}</p>}
+      </div>
+      <FormField label="Notes (optional)">
+        <textarea
+          className={textAreaClass}
+          rows={3}
+          placeholder="Additional notes about this document..."
+          value={notes}
+          onChange={(e) => setNotes(e.target.value)}
+        />
+      </FormField>
+      <FormFooter submitText="Save Document" onSubmit={handleCreateDocument} onCancel={onClose} />
+    </div>
+  );
+}
