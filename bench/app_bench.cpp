@@ -1,9 +1,11 @@
-// Figures for the app spine: what an unlock costs next to one key derivation
-// (three derivations are its floor: the verifier check, the verifier upkeep
-// and the manager), and what the dispatcher adds to the cheapest command.
+// Figures for the app spine: what an unlock and a vault creation cost next to
+// one key derivation (each derives the key once, so one derivation is the
+// floor of both), and what the dispatcher adds to the cheapest command.
 #include <benchmark/benchmark.h>
 
+#include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <map>
@@ -31,11 +33,13 @@ struct BenchVault {
   CommandRuntime runtime{pool, state};
 
   BenchVault() {
-    if (!unlock().ok) std::abort();
+    if (!open().ok) std::abort();
   }
   ~BenchVault() { pool.join(); }
 
-  Reply unlock() {
+  // initialize_vault: an unlock of the vault made at start, or a creation
+  // when the data home points at an empty folder.
+  Reply open() {
     std::promise<Reply> promise;
     Call call{"initialize_vault", nlohmann::json{{"masterPassword", velloran::testing::kMasterPassword}},
               [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
@@ -49,10 +53,18 @@ BenchVault& bench_vault() {
   return vault;
 }
 
+// Run on the same pool as the commands, so that both sides of the ratios
+// meet the same scheduling on a busy machine.
 void BM_DeriveKey(benchmark::State& state) {
+  auto& vault = bench_vault();
   for (auto _ : state) {
-    auto key = velloran::crypto::derive_key(velloran::testing::kMasterPassword);
-    benchmark::DoNotOptimize(key.bytes().data());
+    std::promise<void> done;
+    asio::post(vault.pool, [&done] {
+      auto key = velloran::crypto::derive_key(velloran::testing::kMasterPassword);
+      benchmark::DoNotOptimize(key.bytes().data());
+      done.set_value();
+    });
+    done.get_future().get();
   }
 }
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -60,11 +72,28 @@ BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 void BM_UnlockExistingVault(benchmark::State& state) {
   auto& vault = bench_vault();
   for (auto _ : state) {
-    Reply reply = vault.unlock();
+    Reply reply = vault.open();
     if (!reply.ok) state.SkipWithError(reply.json.c_str());
   }
 }
 BENCHMARK(BM_UnlockExistingVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Each round creates a new vault in a data home of its own; removing the file
+// between rounds is not timed.
+void BM_CreateVault(benchmark::State& state) {
+  auto& vault = bench_vault();
+  velloran::testing::TempDataHome fresh_home;
+  const std::filesystem::path file = fresh_home.vault_file();
+  for (auto _ : state) {
+    Reply reply = vault.open();
+    state.PauseTiming();
+    if (!reply.ok || reply.json != "\"Vault created successfully\"") state.SkipWithError(reply.json.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_GreetDispatch(benchmark::State& state) {
   asio::thread_pool pool(1);
@@ -111,8 +140,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double derive = reporter.time_of("BM_DeriveKey/");
   const double unlock = reporter.time_of("BM_UnlockExistingVault/");
+  const double create = reporter.time_of("BM_CreateVault/");
+  const auto to_ms = [](double nanoseconds) { return nanoseconds / 1e6; };
   if (derive > 0 && unlock > 0) {
-    std::cout << "unlock / one key derivation: " << unlock / derive << " (floor 3.0)\n";
+    std::cout << "unlock in process / one key derivation: " << unlock / derive << " (" << to_ms(unlock)
+              << " ms / " << to_ms(derive) << " ms; goal <= 1.15)\n";
+  }
+  if (derive > 0 && create > 0) {
+    std::cout << "create vault in process / one key derivation: " << create / derive << " (" << to_ms(create)
+              << " ms / " << to_ms(derive) << " ms; goal <= 1.2)\n";
   }
   const double greet = reporter.time_of("BM_GreetDispatch");
   if (greet > 0) std::cout << "greet through the dispatcher: " << greet << " ns per call\n";

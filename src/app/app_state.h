@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include "app/async_mutex.h"
@@ -21,6 +23,14 @@ struct Slot {
 struct AppState {
   Slot<crypto::CryptoManager> crypto_manager;
   Slot<database::Database> database;
+
+  // Once a self-destruct has answered, no vault may be open, not even one
+  // whose unlock was already under way. Self-destruct moves `destructions`
+  // on when it starts (with the database slot held) and again before it
+  // answers, and counts itself in `destructions_running` meanwhile; an
+  // unlock or creation installs only if neither moved since it began.
+  std::atomic<std::uint64_t> destructions{0};
+  std::atomic<int> destructions_running{0};
 };
 
 }  // namespace velloran::app

@@ -1,9 +1,7 @@
 #include "app/data_dir.h"
 
 #include <cstdlib>
-#include <system_error>
 
-#include "app/os_error.h"
 #include "app/vault_file.h"
 
 namespace velloran::app {
@@ -36,15 +34,15 @@ std::expected<std::filesystem::path, std::string> vault_db_path() {
   auto roaming = roaming_data_dir();
   if (!roaming) return std::unexpected(std::string("Failed to get app data directory"));
   const auto folder = *roaming / kDataFolderName;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected("Failed to create app data directory: " + os_error_text(error));
+  if (auto made = detail::make_private_directories(folder); !made) {
+    return std::unexpected("Failed to create app data directory: " + made.error());
+  }
   return folder / kVaultFileName;
 }
 
 bool vault_file_exists() {
   auto path = vault_file_location();
-  return path && detail::path_exists(*path);
+  return path && detail::holds_vault(*path);
 }
 
 }  // namespace velloran::app

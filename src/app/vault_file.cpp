@@ -1,30 +1,183 @@
 #include "app/vault_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <system_error>
+#include <utility>
 
 #include "app/os_error.h"
+#include "database/database.h"
 
 namespace velloran::app::detail {
 
-bool path_exists(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kScratchPrefix = ".velloran-new-vault-";
+constexpr std::string_view kJournalSuffix = "-journal";
+// The kernel's own limit on links followed in one look-up.
+constexpr int kMaxLinkHops = 40;
+
+std::unexpected<std::string> system_error(int errno_value) {
+  return std::unexpected(os_error_text(errno_value));
+}
+
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Moves `from` to `to` unless something is at `to`; where the file system has
+// no such rename, a hard link and an unlink do the same.
+int move_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+bool path_exists(const fs::path& path) {
   struct stat attributes {};
   return ::stat(path.c_str(), &attributes) == 0;
 }
 
-std::expected<void, std::string> create_empty_vault_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  ::close(fd);
+bool name_exists(const fs::path& path) {
+  struct stat attributes {};
+  return ::lstat(path.c_str(), &attributes) == 0;
+}
+
+bool holds_vault(const fs::path& path) {
+  struct stat attributes {};
+  if (::stat(path.c_str(), &attributes) != 0) return false;
+  if (!S_ISREG(attributes.st_mode)) return true;
+  return attributes.st_size != 0 && !database::holds_no_table(path.string());
+}
+
+std::expected<void, std::string> make_private_directories(const fs::path& folder) {
+  struct stat attributes {};
+  if (::stat(folder.c_str(), &attributes) == 0) {
+    if (S_ISDIR(attributes.st_mode)) return {};
+    return system_error(EEXIST);
+  }
+  const fs::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (auto made = make_private_directories(parent); !made) return made;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    const int error = errno;
+    // Someone else may have made it meanwhile; a folder is all we ask for.
+    if (error == EEXIST && ::stat(folder.c_str(), &attributes) == 0 && S_ISDIR(attributes.st_mode)) return {};
+    return system_error(error);
+  }
   return {};
 }
 
-std::expected<void, std::string> remove_vault_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return std::unexpected(os_error_text(errno));
+std::expected<std::vector<fs::path>, std::string> link_chain(const fs::path& path) {
+  std::vector<fs::path> chain{path};
+  for (int hop = 0;; ++hop) {
+    struct stat attributes {};
+    if (::lstat(chain.back().c_str(), &attributes) != 0 || !S_ISLNK(attributes.st_mode)) return chain;
+    if (hop == kMaxLinkHops) return system_error(ELOOP);
+    std::error_code error;
+    fs::path target = fs::read_symlink(chain.back(), error);
+    if (error) return std::unexpected(os_error_text(error));
+    if (target.is_relative()) target = chain.back().parent_path() / target;
+    chain.push_back(std::move(target));
+  }
+}
+
+std::expected<fs::path, std::string> creation_target(const fs::path& path) {
+  auto chain = link_chain(path);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+  return chain->back();
+}
+
+std::expected<ScratchFile, std::string> ScratchFile::create(const fs::path& folder) {
+  std::string name = (folder / (std::string(kScratchPrefix) + "XXXXXX")).string();
+  // mkostemp makes the file 0600 whatever the umask.
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  // Nobody else knows the name yet, so the lock is ours at once.
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  return ScratchFile(fs::path(name), fd);
+}
+
+ScratchFile::ScratchFile(ScratchFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
+  other.path_.clear();
+}
+
+ScratchFile::~ScratchFile() {
+  if (!path_.empty()) {
+    ::unlink(path_.c_str());
+    ::unlink((path_.string() + std::string(kJournalSuffix)).c_str());
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, std::string> ScratchFile::publish(const fs::path& target) {
+  if (::fsync(fd_) != 0) return system_error(errno);
+  {
+    // Two creations in this process must not both find the same empty file
+    // and each put a vault in its place.
+    static std::mutex publishing;
+    std::lock_guard lock(publishing);
+    struct stat attributes {};
+    if (::lstat(target.c_str(), &attributes) == 0 && S_ISREG(attributes.st_mode) && !holds_vault(target)) {
+      ::unlink(target.c_str());
+    }
+    if (const int error = move_no_replace(path_, target); error != 0) return system_error(error);
+  }
+  path_.clear();
+  sync_folder(target.parent_path());
   return {};
+}
+
+void remove_abandoned_scratch_files(const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kScratchPrefix) || name.ends_with(kJournalSuffix)) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A creation in the making holds its lock; one that was killed does not.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(entry.path().c_str());
+      ::unlink((entry.path().string() + std::string(kJournalSuffix)).c_str());
+    }
+    ::close(fd);
+  }
+}
+
+std::expected<void, std::string> remove_vault_file(const fs::path& path) {
+  auto chain = link_chain(path);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+  // The data first: should a link fail to go, nothing is left behind it.
+  // A dangling link's target is missing already.
+  const fs::path& data = chain->back();
+  if (::unlink(data.c_str()) != 0 && !(errno == ENOENT && chain->size() > 1)) return system_error(errno);
+  for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
+    if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  }
+  return {};
+}
+
+fs::path resolved_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::path resolved = fs::canonical(folder, error);
+  return error ? folder : resolved;
 }
 
 }  // namespace velloran::app::detail

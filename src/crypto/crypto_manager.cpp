@@ -19,7 +19,10 @@ constexpr const char* kInvalidNonceLengthText = "invalid nonce length";
 }  // namespace
 
 std::expected<CryptoManager, CryptoError> CryptoManager::create(std::string_view password) {
-  const DerivedKey key = derive_key(password);
+  return from_key(derive_key(password));
+}
+
+std::expected<CryptoManager, CryptoError> CryptoManager::from_key(const DerivedKey& key) {
   auto cipher = detail::make_keyed_cipher(key.bytes());
   if (!cipher) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "crypto/crypto_error.h"
+#include "crypto/key_derivation.h"
 #include "records/records.h"
 
 namespace velloran::crypto {
@@ -23,6 +24,9 @@ class CryptoManager {
   // CryptoManager::new: derives the key and builds the cipher. Fails only if
   // the cipher library cannot allocate.
   [[nodiscard]] static std::expected<CryptoManager, CryptoError> create(std::string_view password);
+  // The same cipher from a key already derived (the caller keeps and wipes
+  // the key), so that one derivation can serve the verifier and the manager.
+  [[nodiscard]] static std::expected<CryptoManager, CryptoError> from_key(const DerivedKey& key);
 
   // Seals the bytes with a fresh 12-byte random nonce, no associated data and
   // a 16-byte tag after the ciphertext. Fails, with the cipher's failure

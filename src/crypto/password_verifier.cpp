@@ -21,8 +21,13 @@ bool equal_in_constant_time(std::string_view stored, const std::string& form) {
 
 std::string password_verifier(std::string_view password) { return digest_form(derive_key(password)); }
 
+std::string password_verifier(const DerivedKey& key) { return digest_form(key); }
+
 VerifierMatch verify_password(std::string_view password, std::string_view stored) {
-  const DerivedKey key = derive_key(password);
+  return verify_password(derive_key(password), stored);
+}
+
+VerifierMatch verify_password(const DerivedKey& key, std::string_view stored) {
   const std::string current = digest_form(key);
   // The old form is the key itself in Base64: wiped as soon as it is compared.
   std::string old = base64_encode(key.bytes());

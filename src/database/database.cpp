@@ -1,5 +1,7 @@
 #include "database/database.h"
 
+#include <sqlite3.h>
+
 #include "crypto/password_verifier.h"
 #include "database/sql_text.h"
 #include "database/sqlite_statement.h"
@@ -40,7 +42,8 @@ std::expected<void, DatabaseError> write_verifier(ConnectionPool& pool, std::str
 
 // The unlock check of a file written without a verifier row: the password is
 // right when it opens the first stored item.
-std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool, std::string_view password) {
+std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool,
+                                                         const crypto::DerivedKey& key) {
   auto query = detail::prepare_pooled(pool, detail::sql::kFirstEnvelope);
   if (!query) return query_error(std::move(query.error()));
   auto row = query->statement.step();
@@ -51,7 +54,7 @@ std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool, s
   auto envelope = records::parse_encrypted_data_json(*text);
   if (!envelope) return query_error(std::move(envelope.error().message));
 
-  auto manager = crypto::CryptoManager::create(password);
+  auto manager = crypto::CryptoManager::from_key(key);
   if (!manager) {
     return std::unexpected(
         DatabaseError::encryption(crypto::CryptoError::hash_verification("Invalid password")));
@@ -88,14 +91,18 @@ void Database::close() {
 }
 
 std::expected<bool, DatabaseError> Database::verify_master_password(std::string_view password) const {
+  return verify_master_password(crypto::derive_key(password));
+}
+
+std::expected<bool, DatabaseError> Database::verify_master_password(const crypto::DerivedKey& key) const {
   auto stored = read_verifier(*pool_);
   if (!stored) return std::unexpected(std::move(stored.error()));
-  if (*stored) return crypto::verify_password(password, **stored) != crypto::VerifierMatch::NoMatch;
+  if (*stored) return crypto::verify_password(key, **stored) != crypto::VerifierMatch::NoMatch;
 
   auto count = count_items();
   if (!count) return std::unexpected(std::move(count.error()));
   if (*count < 1) return false;
-  return first_item_opens_with(*pool_, password);
+  return first_item_opens_with(*pool_, key);
 }
 
 std::expected<std::int64_t, DatabaseError> Database::count_items() const {
@@ -107,14 +114,31 @@ std::expected<std::int64_t, DatabaseError> Database::count_items() const {
 }
 
 std::expected<void, DatabaseError> Database::ensure_password_hash(std::string_view password) const {
+  return ensure_password_hash(crypto::derive_key(password));
+}
+
+std::expected<void, DatabaseError> Database::ensure_password_hash(const crypto::DerivedKey& key) const {
   auto stored = read_verifier(*pool_);
   if (!stored) return std::unexpected(std::move(stored.error()));
-  if (!*stored)
-    return write_verifier(*pool_, detail::sql::kInsertVerifier, crypto::password_verifier(password));
-  if (crypto::verify_password(password, **stored) == crypto::VerifierMatch::OldForm) {
-    return write_verifier(*pool_, detail::sql::kReplaceVerifier, crypto::password_verifier(password));
+  if (!*stored) return write_verifier(*pool_, detail::sql::kInsertVerifier, crypto::password_verifier(key));
+  if (crypto::verify_password(key, **stored) == crypto::VerifierMatch::OldForm) {
+    return write_verifier(*pool_, detail::sql::kReplaceVerifier, crypto::password_verifier(key));
   }
   return {};
+}
+
+bool holds_no_table(const std::string& path) {
+  sqlite3* db = nullptr;
+  bool empty = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &statement, nullptr) == SQLITE_OK) {
+      empty = sqlite3_step(statement) == SQLITE_DONE;
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return empty;
 }
 
 }  // namespace velloran::database

@@ -40,11 +40,16 @@ class Database {
 
   // Checks against the verifier row, or in a file without one against the
   // first stored item. Changes nothing.
+  // The key form serves callers that derived the password's key already, so
+  // that checking, upkeep and the manager cost one derivation in all.
   [[nodiscard]] std::expected<bool, DatabaseError> verify_master_password(std::string_view password) const;
+  [[nodiscard]] std::expected<bool, DatabaseError> verify_master_password(
+      const crypto::DerivedKey& key) const;
   [[nodiscard]] std::expected<std::int64_t, DatabaseError> count_items() const;
   // Writes the current verifier when the row is missing, or replaces an
   // old-form row of this password; leaves any other row alone.
   [[nodiscard]] std::expected<void, DatabaseError> ensure_password_hash(std::string_view password) const;
+  [[nodiscard]] std::expected<void, DatabaseError> ensure_password_hash(const crypto::DerivedKey& key) const;
 
   [[nodiscard]] std::expected<records::VaultItem, DatabaseError> create_item(std::string_view title,
                                                                              records::ItemType type,
@@ -91,5 +96,11 @@ class Database {
   std::optional<crypto::CryptoManager> crypto_;
   std::string file_path_;
 };
+
+// Whether the file at `path` reads as an SQLite database without any table:
+// zero length, or a database whose schema is empty, as a creation cut short
+// before its tables leaves it. Opens it read-only without waiting for locks;
+// false when it cannot be read as a database or is busy.
+[[nodiscard]] bool holds_no_table(const std::string& path);
 
 }  // namespace velloran::database

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,37 @@ TEST(VaultDbPath, CreatesTheDataFolderWithItsParentsButNotTheFile) {
   EXPECT_TRUE(vault_db_path().has_value()) << "an existing folder must count as success";
 }
 
+// Restores the process's file mode mask when it goes.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+  ~ScopedUmask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+TEST(VaultDbPath, CreatesMissingFoldersPrivateAndLeavesExistingOnesAlone) {
+  TempDataHome temp;
+  ScopedUmask open_mask(0);
+  const fs::path existing = temp.root() / "existing";
+  fs::create_directory(existing);
+  fs::permissions(existing, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const fs::path missing_home = existing / "missing" / "share";
+  ScopedEnv data_home("XDG_DATA_HOME", missing_home.c_str());
+  ASSERT_TRUE(vault_db_path().has_value());
+  for (const fs::path& made : {existing / "missing", missing_home, missing_home / "Velloran Vault"}) {
+    EXPECT_EQ(mode_of(made), fs::perms::owner_all) << made;
+  }
+  EXPECT_EQ(mode_of(existing), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+}
+
 TEST(VaultDbPath, ReportsAFolderThatCannotBeCreated) {
   TempDataHome temp;
   std::ofstream(temp.data_folder()) << "a file where the folder should be";
@@ -105,7 +137,7 @@ TEST(CheckVaultExists, LooksWithoutCreatingAnything) {
   EXPECT_TRUE(is_success(app.call("check_vault_exists"), true)) << "a directory counts as a vault";
   fs::remove(temp.vault_file());
 
-  std::ofstream(temp.root() / "elsewhere.db") << "";
+  std::ofstream(temp.root() / "elsewhere.db") << "vault bytes";
   fs::create_symlink(temp.root() / "elsewhere.db", temp.vault_file());
   EXPECT_TRUE(is_success(app.call("check_vault_exists"), true)) << "links are followed";
 }

@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/vault_file.h"
 #include "app_test_support.h"
@@ -34,6 +38,8 @@ constexpr const char* kUnlocked = "Vault unlocked successfully";
 constexpr const char* kDestroyed = "Vault has been self-destructed. Please restart the application.";
 
 nlohmann::json password_args(const std::string& password) { return {{"masterPassword", password}}; }
+
+const nlohmann::json kNoteArgs = {{"title", "t"}, {"content", "c"}, {"isMarkdown", false}};
 
 // Runs statements straight on the vault file, as a damaged or older vault
 // would have been written.
@@ -214,14 +220,23 @@ TEST(InitializeVault, ReportsAFileTheDatabaseCannotOpenAsADatabaseError) {
   }
 }
 
-TEST(CreateEmptyVaultFile, NeverTruncatesAFileThatAppeared) {
+TEST(ScratchFile, NeverReplacesAFileThatAppeared) {
   TempDataHome home;
   fs::create_directories(home.data_folder());
   std::ofstream(home.vault_file()) << "someone else's vault";
-  auto created = detail::create_empty_vault_file(home.vault_file());
-  ASSERT_FALSE(created.has_value());
-  EXPECT_EQ(created.error(), "File exists (os error 17)");
+  fs::path scratch_path;
+  {
+    auto scratch = detail::ScratchFile::create(home.data_folder());
+    ASSERT_TRUE(scratch.has_value()) << scratch.error();
+    scratch_path = scratch->path();
+    EXPECT_EQ(fs::status(scratch_path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    auto published = scratch->publish(home.vault_file());
+    ASSERT_FALSE(published.has_value());
+    EXPECT_EQ(published.error(), "File exists (os error 17)");
+  }
   EXPECT_EQ(fs::file_size(home.vault_file()), 20u);
+  EXPECT_FALSE(fs::exists(scratch_path)) << "a scratch file that was not published must go";
 }
 
 // Sets the immutable flag on a folder so that nothing inside it can be
@@ -366,6 +381,262 @@ TEST(SelfDestructVault, ReleasesTheDatabaseSlotBeforeTakingCrypto) {
   held_crypto.unlock();
   EXPECT_TRUE(is_success(reply.get(), kDestroyed));
   EXPECT_FALSE(fs::exists(home.vault_file()));
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+namespace velloran::app {
+namespace {
+
+// An SQLite file with a header but not a single table, as a creation stopped
+// before its tables would leave it.
+void write_tableless_database(const fs::path& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_GT(fs::file_size(path), 0u);
+}
+
+TEST(InitializeVault, CreatesAVaultInPlaceOfAFileWithoutTables) {
+  struct Case {
+    const char* what;
+    // Stages the file in the way; returns where the vault should end up.
+    fs::path (*stage)(const TempDataHome& home);
+  };
+  const Case cases[] = {
+      {"a zero-length file",
+       [](const TempDataHome& home) {
+         std::ofstream(home.vault_file()).flush();
+         return home.vault_file();
+       }},
+      {"an empty database",
+       [](const TempDataHome& home) {
+         write_tableless_database(home.vault_file());
+         return home.vault_file();
+       }},
+      {"a link to a zero-length file",
+       [](const TempDataHome& home) {
+         const fs::path target = home.root() / "linked.db";
+         std::ofstream(target).flush();
+         fs::create_symlink(target, home.vault_file());
+         return target;
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    const fs::path vault = c.stage(home);
+    Harness app;
+    EXPECT_TRUE(is_success(app.call("check_vault_exists"), false)) << c.what;
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("fresh start")), kCreated)) << c.what;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vault))) << c.what;
+    EXPECT_EQ(RawVault(vault).verifier(), crypto::password_verifier("fresh start")) << c.what;
+    EXPECT_TRUE(is_success(app.call("check_vault_exists"), true)) << c.what;
+    EXPECT_TRUE(app.call("create_note", kNoteArgs).ok) << c.what;
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("fresh start")), kUnlocked)) << c.what;
+    EXPECT_EQ(fs::is_symlink(home.vault_file()), vault != home.vault_file()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velloran::app
+
+extern "C" char** environ;
+
+namespace velloran::app {
+namespace {
+
+// Starts vault-ipc on a vault creation and kills it after `delay`, as a crash
+// or a power cut would stop it.
+void kill_creation_after(std::chrono::milliseconds delay) {
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, input[1]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(VAULT_IPC_PATH), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, VAULT_IPC_PATH, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  const std::string request = R"({"cmd":"initialize_vault","args":{"masterPassword":"interrupted"}})"
+                              "\n";
+  ASSERT_EQ(::write(input[1], request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  std::this_thread::sleep_for(delay);
+  ::kill(child, SIGKILL);
+  ::close(input[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+// Wherever the kill lands, the user is never locked out: either no vault is
+// there and a new one can be made, or the vault is whole and opens; and the
+// next opening leaves nothing of the killed creation behind.
+TEST(InitializeVault, CreationKilledAtAnyPointLeavesNoVaultOrAWholeOne) {
+  for (int delay = 0; delay <= 360; delay += 30) {
+    TempDataHome home;
+    kill_creation_after(std::chrono::milliseconds(delay));
+    Harness app;
+    const Reply exists = app.call("check_vault_exists");
+    const bool whole = exists.ok && exists.json == "true";
+    EXPECT_TRUE(
+        is_success(app.call("initialize_vault", password_args("interrupted")), whole ? kUnlocked : kCreated))
+        << "killed after " << delay << " ms";
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(home.data_folder()))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"vault.db"}) << "killed after " << delay << " ms";
+  }
+}
+
+TEST(InitializeVault, ClearsScratchFilesLeftByAKilledCreation) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  const fs::path left = home.data_folder() / ".velloran-new-vault-Ab12Cd";
+  write_tableless_database(left);
+  std::ofstream(left.string() + "-journal") << "journal";
+  Harness app;
+  EXPECT_TRUE(is_success(app.call("check_vault_exists"), false));
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(left.string() + "-journal"));
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(home.data_folder()))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<fs::path>{"vault.db"});
+}
+
+TEST(InitializeVault, CreatesTheVaultWhereADanglingLinkPoints) {
+  struct Case {
+    const char* what;
+    fs::path link_text;  // as written in the link
+    fs::path target;     // relative to the data home
+  };
+  const Case cases[] = {
+      {"absolute", "", "elsewhere/real.db"},
+      {"relative", "../elsewhere/real.db", "elsewhere/real.db"},
+      {"in a folder still missing", "", "new/folder/real.db"},
+  };
+  for (const auto& c : cases) {
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    fs::create_directories(home.root() / "elsewhere");
+    const fs::path target = home.root() / c.target;
+    fs::create_symlink(c.link_text.empty() ? target : c.link_text, home.vault_file());
+    Harness app;
+    EXPECT_TRUE(is_success(app.call("check_vault_exists"), false)) << c.what;
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("linked")), kCreated)) << c.what;
+    EXPECT_TRUE(fs::is_symlink(home.vault_file())) << c.what;
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << c.what;
+    EXPECT_EQ(RawVault(target).verifier(), crypto::password_verifier("linked")) << c.what;
+    EXPECT_TRUE(is_success(app.call("check_vault_exists"), true)) << c.what;
+    EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("linked")), kUnlocked)) << c.what;
+
+    EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed)) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.vault_file()))) << c.what;
+    EXPECT_FALSE(fs::exists(target)) << c.what;
+  }
+}
+
+TEST(InitializeVault, NamesALoopOfLinksInTheWay) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  fs::create_symlink("vault.db", home.vault_file());
+  Harness app;
+  EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("pw")),
+                         "Failed to create database file: Too many levels of symbolic links (os error 40)"));
+}
+
+TEST(SelfDestructVault, RemovesWhatLinksLeadTo) {
+  struct Case {
+    const char* what;
+    // Stages the vault; returns a name whose data must be gone afterwards.
+    fs::path (*stage)(const TempDataHome& home);
+  };
+  const Case cases[] = {
+      {"vault file a link",
+       [](const TempDataHome& home) {
+         fs::create_directories(home.data_folder());
+         fs::create_directories(home.root() / "elsewhere");
+         std::ofstream(home.root() / "elsewhere" / "real.db") << "vault bytes";
+         fs::create_symlink(home.root() / "elsewhere" / "real.db", home.vault_file());
+         return home.root() / "elsewhere" / "real.db";
+       }},
+      {"vault file a dangling link",
+       [](const TempDataHome& home) {
+         fs::create_directories(home.data_folder());
+         fs::create_symlink(home.root() / "nowhere.db", home.vault_file());
+         return home.vault_file();
+       }},
+      {"data folder a link",
+       [](const TempDataHome& home) {
+         fs::create_directories(home.root() / "real folder");
+         fs::create_directory_symlink(home.root() / "real folder", home.data_folder());
+         std::ofstream(home.vault_file()) << "vault bytes";
+         return home.root() / "real folder";
+       }},
+      {"data folder a link, vault file in the way of removal",
+       [](const TempDataHome& home) {
+         fs::create_directories(home.root() / "real folder" / "vault.db" / "inner");
+         fs::create_directory_symlink(home.root() / "real folder", home.data_folder());
+         return home.root() / "real folder";
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDataHome home;
+    const fs::path data = c.stage(home);
+    Harness app;
+    EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed)) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data))) << c.what << ": the data is still there";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.vault_file()))) << c.what;
+  }
+}
+
+TEST(SelfDestructVault, ReportsALinkedVaultFileThatCannotBeRemoved) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  fs::create_directories(home.root() / "elsewhere");
+  std::ofstream(home.root() / "elsewhere" / "real.db") << "vault bytes";
+  fs::create_symlink(home.root() / "elsewhere" / "real.db", home.vault_file());
+  ImmutableFolder immutable(home.root() / "elsewhere");
+  if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+  Harness app;
+  EXPECT_TRUE(
+      is_failure(app.call("self_destruct_vault"),
+                 "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                 "Operation not permitted (os error 1)"));
+  EXPECT_TRUE(fs::exists(home.root() / "elsewhere" / "real.db"));
+}
+
+// An unlock whose work began before a self-destruct answered must not leave
+// a vault open on the deleted file. The unlock is held at its first statement
+// by a lock on the file until the self-destruct has answered.
+TEST(InitializeVault, RefusesToInstallAfterASelfDestructThatBeganMeanwhile) {
+  TempDataHome home;
+  Harness app;
+  ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  ASSERT_TRUE(app.call("create_note", kNoteArgs).ok);
+
+  auto blocker = std::make_unique<RawVault>(home.vault_file());
+  blocker->exec("BEGIN EXCLUSIVE");
+  auto unlocked = app.send("initialize_vault", password_args("pw"));
+  auto destroyed = app.send("self_destruct_vault");
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(4)), std::future_status::ready)
+      << "the self-destruct waited for the unlock";
+  EXPECT_TRUE(is_success(destroyed.get(), kDestroyed));
+  blocker->exec("COMMIT");
+  blocker.reset();
+
+  EXPECT_TRUE(is_failure(unlocked.get(), "Vault was self-destructed before it could open"));
+  EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+  EXPECT_TRUE(is_failure(app.call("get_all_items"), "Database not initialized"));
+  EXPECT_TRUE(is_success(app.call("check_vault_exists"), false));
+  EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated))
+      << "an opening begun after the self-destruct answered goes ahead";
 }
 
 }  // namespace

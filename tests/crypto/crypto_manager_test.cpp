@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/key_derivation.h"
 #include "test_bytes.h"
 
 namespace velloran::crypto {
@@ -137,6 +138,15 @@ TEST_F(CryptoManagerTest, ManagersFromTheSamePasswordAndCopiesShareTheKey) {
   EXPECT_EQ(again.decrypt(envelope).value(), "shared");
   EXPECT_EQ(copy.decrypt(envelope).value(), "shared");
   EXPECT_EQ(manager().decrypt(again.encrypt(std::string_view("back")).value()).value(), "back");
+}
+
+TEST_F(CryptoManagerTest, AManagerFromTheDerivedKeyIsThatOfThePassword) {
+  const CryptoManager from_key = CryptoManager::from_key(derive_key("correct horse battery staple")).value();
+  EXPECT_EQ(from_key.decrypt(seal("same key")).value(), "same key");
+  EXPECT_EQ(manager().decrypt(from_key.encrypt(std::string_view("back")).value()).value(), "back");
+  const CryptoManager other_key =
+      CryptoManager::from_key(derive_key("correct horse battery stapler")).value();
+  EXPECT_EQ(decrypt_error(other_key, seal("same key")), kCipherFailure);
 }
 
 TEST_F(CryptoManagerTest, DataShorterThanATagIsRefused) {

@@ -54,7 +54,11 @@ TEST_F(PasswordVerifierTest, TellsTheCurrentFormTheOldFormAndNoMatchApart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(verify_password(c.password, *c.stored), c.expected) << c.password << " / " << *c.stored;
+    // Opening a vault derives the key once and checks both forms with it.
+    EXPECT_EQ(verify_password(derive_key(c.password), *c.stored), c.expected)
+        << "key of " << c.password << " / " << *c.stored;
   }
+  EXPECT_EQ(password_verifier(derive_key(kPassword)), digest_form_);
 }
 
 TEST_F(PasswordVerifierTest, StoredTextsOfAnotherLengthNeverMatch) {

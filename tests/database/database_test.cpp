@@ -131,6 +131,40 @@ TEST_F(DatabaseTest, OpenOfAFileThatIsNoDatabaseIsAQueryError) {
   EXPECT_EQ(database.error().display(), "Query execution failed: file is not a database");
 }
 
+TEST_F(DatabaseTest, TellsAFileWithoutAnyTableFromAVault) {
+  struct Case {
+    const char* what;
+    void (*stage)(const std::filesystem::path& file);
+    bool no_table;
+  };
+  const Case cases[] = {
+      {"zero length", [](const std::filesystem::path&) {}, true},
+      {"header but no table",
+       [](const std::filesystem::path& file) { raw_sql(file, "PRAGMA user_version = 3"); }, true},
+      {"all tables dropped",
+       [](const std::filesystem::path& file) { raw_sql(file, "CREATE TABLE t (x); DROP TABLE t"); }, true},
+      {"the vault's tables", [](const std::filesystem::path& file) { (void)Database::open(url_of(file)); },
+       false},
+      {"a table of another program",
+       [](const std::filesystem::path& file) { raw_sql(file, "CREATE TABLE t (x)"); }, false},
+      {"no database at all",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file, std::ios::binary) << std::string(1024, 'x');
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const auto file = folder.file("vault.db");
+    raw_sql(file, "");
+    c.stage(file);
+    EXPECT_EQ(holds_no_table(file.string()), c.no_table) << c.what;
+  }
+  TempFolder folder;
+  EXPECT_FALSE(holds_no_table(folder.file("missing.db").string()));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("missing.db"))) << "the look created the file";
+}
+
 TEST_F(DatabaseTest, CurrentFormRowAcceptsOnlyItsPassword) {
   auto database = open_vault();
   ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());

@@ -1,20 +1,30 @@
-// Prints how long the dashboard takes with 1,000 items in the real window:
-// unlock to all rows shown, a keystroke in the search box to the narrowed
-// list, and clearing it back to the full list. Figures, not a test.
+// Prints how long the dashboard takes with many items in the real window:
+// unlock to all 1,000 rows shown, a keystroke in the search box to the
+// narrowed list, clearing it back to the full list, and the median frame
+// while the list of 300 rows scrolls. Figures, not a test.
 //
 //   VELLORAN_BUILD_DIR=build GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-//     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs]
+//     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs] [program ...]
+//
+// With several programs (test builds of the window, e.g. one built from an
+// older page kept aside) all are measured in the same run, step by step in
+// turn, and the later ones are also given as ratios of the first. Without,
+// the program of VELLORAN_BUILD_DIR is measured.
 //
 // Each run reloads the page onto the unlock screen of the same vault. The
 // clock runs inside the page, from the submit or keydown to the frame painted
 // after the list holds the expected rows, so the driver's own delays stay out
 // of the figures. The busy gaps (frames more than 100 ms apart) show where
 // the page could not answer the user.
-import { launchVault } from './vaultScreens.mjs';
+import { programPath } from './harness.mjs';
+import { MASTER, launchVault } from './vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
+const programs = process.argv.length > 3 ? process.argv.slice(3) : [programPath];
 const ITEMS = 1000;
+const SCROLLED = 300;
 const NARROWED = 271; // "Note 0000".."Note 0999" holding a "5"
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
 // second frame after the list holds `count` rows (the first frame with them
@@ -42,59 +52,125 @@ const watch = (startEvent, count) => `
     observer.observe(document.body, { childList: true, subtree: true });
   }, { capture: true, once: true });`;
 
+// Scrolls the page's scrolling area down 40 px per frame for 150 frames
+// (about 50 rows) and answers the frame times (ms between animation frames).
+const scrollFrames = `
+  const done = arguments[arguments.length - 1];
+  const area = document.querySelector('[data-testid=item-list]').closest('.overflow-auto');
+  area.scrollTop = 0;
+  const times = [];
+  let last = null;
+  const frame = (now) => {
+    if (last !== null) times.push(now - last);
+    last = now;
+    if (times.length === 150) return done(times);
+    area.scrollTop += 40;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
 const result = async (app) => {
   await app.driver.wait(async () => (await app.eval('return window.__perf.done')) !== null, 60_000);
   return app.eval('return window.__perf');
 };
 const describe = (perf) =>
   `${perf.done.toFixed(0)} ms (rows in the page at ${perf.rowsAt.toFixed(0)} ms; busy gaps ${perf.busy.join(', ') || 'none'})`;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const app = await launchVault();
-try {
-  await app.createVaultInWizard();
-  await app.driver.manage().setTimeouts({ script: 600_000 });
+async function createNotes(app, from, to) {
   const made = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     (async () => {
-      for (let i = 0; i < ${ITEMS}; i++) {
+      for (let i = ${from}; i < ${to}; i++) {
         await window.__VELLORAN_IPC__.invoke('create_note', {
           title: 'Note ' + String(i).padStart(4, '0'), content: 'body ' + i, isMarkdown: false });
       }
-      return ${ITEMS};
+      return ${to - from};
     })().then(done, (e) => done(String(e)));`);
-  if (made !== ITEMS) throw new Error(`creating the notes failed: ${made}`);
+  if (made !== to - from) throw new Error(`creating the notes failed: ${made}`);
+}
 
-  const figures = [];
-  for (let run = 0; run < runs; run++) {
-    await app.eval(`setTimeout(() => location.reload(), 0)`);
-    // A driver command still on the old page fails with the reload.
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
-    await app.closeToasts();
-    await app.eval(watch('submit', ITEMS));
-    await app.unlock();
-    const open = await result(app);
-    // Let the entrance animations finish before typing.
-    await new Promise((resolve) => setTimeout(resolve, 2000));
+async function reloadOntoUnlock(app) {
+  await app.eval(`setTimeout(() => location.reload(), 0)`);
+  // A driver command still on the old page fails with the reload.
+  await sleep(1500);
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.closeToasts();
+}
 
-    const box = await app.find('input[placeholder="Search items..."]');
-    await app.eval(watch('keydown', NARROWED), box);
-    await box.sendKeys('5');
-    const search = await result(app);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    await app.eval(watch('keydown', ITEMS), box);
-    await box.sendKeys('\uE003');
-    const clear = await result(app);
-    figures.push([open.done, search.done, clear.done]);
-    console.log(`run ${run + 1}:`);
-    console.log(`  unlock -> ${ITEMS} rows: ${describe(open)}`);
-    console.log(`  keystroke -> ${NARROWED} rows: ${describe(search)}`);
-    console.log(`  clear -> ${ITEMS} rows: ${describe(clear)}`);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+// One window per program, all open at once; each step is taken in every
+// window in turn, so that all of them meet the same machine load.
+async function measureAll() {
+  const apps = [];
+  try {
+    for (const program of programs) {
+      const app = await launchVault({ program });
+      apps.push(app);
+      await app.invoke('initialize_vault', { masterPassword: MASTER });
+      await app.driver.manage().setTimeouts({ script: 600_000 });
+      await createNotes(app, 0, SCROLLED);
+    }
+    const figures = programs.map(() => ({ scroll: [], unlock: [], keystroke: [], clear: [] }));
+    for (let run = 0; run < runs; run++) {
+      for (const [i, app] of apps.entries()) {
+        await reloadOntoUnlock(app);
+        await app.unlock();
+        await app.waitForRows(SCROLLED, 60_000);
+        // The entrance and the charts' animation are over before scrolling.
+        await sleep(2500);
+        const times = await app.driver.executeAsyncScript(scrollFrames);
+        figures[i].scroll.push(median(times));
+        console.log(`${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ${times.length} frames`);
+      }
+    }
+    for (const app of apps) await createNotes(app, SCROLLED, ITEMS);
+    for (let run = 0; run < runs; run++) {
+      for (const [i, app] of apps.entries()) {
+        await reloadOntoUnlock(app);
+        await app.eval(watch('submit', ITEMS));
+        await app.unlock();
+        const open = await result(app);
+        // Let the entrance animations finish before typing.
+        await sleep(2000);
+
+        const box = await app.find('input[placeholder="Search items..."]');
+        await app.eval(watch('keydown', NARROWED), box);
+        await box.sendKeys('5');
+        const search = await result(app);
+        await sleep(1000);
+        await app.eval(watch('keydown', ITEMS), box);
+        await box.sendKeys('\uE003');
+        const clear = await result(app);
+        figures[i].unlock.push(open.done);
+        figures[i].keystroke.push(search.done);
+        figures[i].clear.push(clear.done);
+        console.log(`${programs[i]} run ${run + 1}:`);
+        console.log(`  unlock -> ${ITEMS} rows: ${describe(open)}`);
+        console.log(`  keystroke -> ${NARROWED} rows: ${describe(search)}`);
+        console.log(`  clear -> ${ITEMS} rows: ${describe(clear)}`);
+        await sleep(1000);
+      }
+    }
+    return figures.map((f) => Object.fromEntries(Object.entries(f).map(([key, values]) => [key, median(values)])));
+  } finally {
+    for (const app of apps) await app.quit();
   }
-  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-  const column = (i) => median(figures.map((f) => f[i])).toFixed(0);
-  console.log(`median of ${runs}: unlock ${column(0)} ms; keystroke ${column(1)} ms; clear ${column(2)} ms`);
-} finally {
-  await app.quit();
+}
+
+const results = await measureAll();
+for (const [i, figures] of results.entries()) {
+  console.log(
+    `${programs[i]}, median of ${runs}: unlock ${figures.unlock.toFixed(0)} ms; keystroke ${figures.keystroke.toFixed(0)} ms; ` +
+      `clear ${figures.clear.toFixed(0)} ms; scroll frame ${figures.scroll.toFixed(1)} ms`,
+  );
+}
+if (results.length > 1) {
+  const [first] = results;
+  for (let i = 1; i < results.length; i++) {
+    const ratio = (key) => (results[i][key] / first[key]).toFixed(2);
+    console.log(
+      `${programs[i]} against ${programs[0]}: unlock x${ratio('unlock')}; keystroke x${ratio('keystroke')}; ` +
+        `clear x${ratio('clear')}; scroll frame x${ratio('scroll')}`,
+    );
+  }
 }

@@ -24,9 +24,10 @@ function withScreens(app) {
     return dialogs.at(-1) ?? driver;
   };
 
-  // Toasts and the title bar lie over the top of the page; a click they
-  // intercept closes the toasts, brings the target to the middle of the
-  // window and tries again.
+  // The title bar lies over the top of the scrolling page; a click it
+  // intercepts brings the target to the middle of the window and tries
+  // again. Toasts lie over everything, as for a user: a test that needs what
+  // is under one closes it first.
   const press = async (element) => {
     for (let attempt = 0; ; attempt++) {
       try {
@@ -34,7 +35,6 @@ function withScreens(app) {
         return;
       } catch (error) {
         if (error.name !== 'ElementClickInterceptedError' || attempt > 20) throw error;
-        await closeToasts();
         await driver.executeScript(`arguments[0].scrollIntoView({ block: 'center' })`, element);
         await sleep(300);
       }

@@ -1,5 +1,5 @@
 import { motion } from 'framer-motion';
-import type { ReactNode } from 'react';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { dialogStyles } from '../lib/dialogStyles';
 
@@ -10,12 +10,88 @@ interface DialogFrameProps {
   label?: string;
 }
 
+const FOCUSABLE = [
+  'a[href]',
+  'button:not([disabled])',
+  'input:not([disabled]):not([type="hidden"])',
+  'select:not([disabled])',
+  'textarea:not([disabled])',
+  '[tabindex]:not([tabindex="-1"])',
+].join(',');
+const FIELD = /^(INPUT|TEXTAREA|SELECT)$/;
+
+// What Tab may reach inside the panel, in document order; elements that are
+// not laid out (the hidden file input) have no box and are skipped.
+function tabStops(panel: HTMLElement): HTMLElement[] {
+  return [...panel.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((e) => e.getClientRects().length > 0);
+}
+
+// Open panels, the most recent last: only that one keeps the keyboard.
+const openPanels: HTMLElement[] = [];
+
+// WebKitGTK names Shift+Tab's key "Unidentified" (the keyboard sends
+// ISO_Left_Tab); its code stays "Tab".
+const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
+
+function onTab(event: KeyboardEvent) {
+  const panel = openPanels.at(-1);
+  if (!panel || !isTab(event) || event.altKey || event.ctrlKey || event.metaKey) return;
+  // Every Tab is moved by hand: focus can sit outside the panel (on a toast's
+  // button, or on the body once the focused control went away), and from
+  // there the browser would walk the page under the backdrop.
+  event.preventDefault();
+  const stops = tabStops(panel);
+  if (stops.length === 0) {
+    panel.focus();
+    return;
+  }
+  const n = stops.length;
+  const current = document.activeElement;
+  const index = stops.indexOf(current as HTMLElement);
+  let next: number;
+  if (index !== -1) {
+    next = (index + (event.shiftKey ? n - 1 : 1)) % n;
+  } else if (current instanceof Node && panel.contains(current)) {
+    // On a spot between stops (the panel itself, plain text): step from
+    // there in document order.
+    const after = stops.findIndex((s) => current.compareDocumentPosition(s) & Node.DOCUMENT_POSITION_FOLLOWING);
+    if (!event.shiftKey) next = after === -1 ? 0 : after;
+    else next = after <= 0 ? n - 1 : after - 1;
+  } else {
+    next = event.shiftKey ? n - 1 : 0;
+  }
+  stops[next].focus();
+}
+
 // The darkened backdrop with its centred panel. A click on the backdrop
 // closes; clicks inside the panel stay there. The owner unmounts the frame
 // to close it, so there is no exit animation. It is drawn into the body: a
 // blurred or moving ancestor would otherwise pin the "fixed" backdrop to
 // itself instead of the window.
+//
+// The panel is modal for the keyboard too: it takes the focus when it opens
+// (its first field, else its first button), Tab and Shift+Tab cycle inside
+// it, and the control that had the focus before gets it back on closing.
 export function DialogFrame({ onClose, panelClassName, children, label }: DialogFrameProps) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  // Read while rendering the opening, before anything inside takes focus.
+  const [opener] = useState(() => document.activeElement);
+
+  useEffect(() => {
+    const panel = panelRef.current;
+    if (!panel) return;
+    openPanels.push(panel);
+    if (openPanels.length === 1) document.addEventListener('keydown', onTab, true);
+    const stops = tabStops(panel);
+    const first = stops.find((e) => FIELD.test(e.tagName)) ?? stops.find((e) => e.tagName === 'BUTTON') ?? panel;
+    first.focus();
+    return () => {
+      openPanels.splice(openPanels.indexOf(panel), 1);
+      if (openPanels.length === 0) document.removeEventListener('keydown', onTab, true);
+      if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
+    };
+  }, [opener]);
+
   return createPortal(
     <motion.div
       className={dialogStyles.backdrop}
@@ -25,9 +101,12 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
       data-testid="dialog-backdrop"
     >
       <motion.div
+        ref={panelRef}
         role="dialog"
         aria-modal="true"
         aria-label={label}
+        tabIndex={-1}
+        style={{ outline: 'none' }}
         className={panelClassName}
         initial={{ opacity: 0, scale: 0.9, y: 20 }}
         animate={{ opacity: 1, scale: 1, y: 0 }}

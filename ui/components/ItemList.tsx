@@ -85,12 +85,15 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
   const smallButton = 'p-2 rounded-lg transition-colors ';
+  // No backdrop blur of their own: behind the rows lies only the page's
+  // gradient, which a blur leaves as it is, while a thousand blurred layers
+  // made every scrolled frame take a tenth of a second.
   const shared = {
     'data-testid': 'item-row',
     'data-item-id': item.id,
     onClick: () => onSelect(item),
     className:
-      'p-6 rounded-2xl backdrop-blur-xl border cursor-pointer bg-glass border-glass-edge ' +
+      'p-6 rounded-2xl border cursor-pointer bg-glass border-glass-edge ' +
       'hover:bg-sky-200/35 shadow-lg hover:shadow-xl dark:hover:bg-white/15 dark:shadow-none dark:hover:shadow-none',
   };
   const content = (

@@ -86,7 +86,10 @@ export const StatsCharts = memo(function StatsCharts() {
   }, [notes, passwords, documents]);
   const { barOptions, doughnutOptions } = useMemo(() => chartOptions(isDark), [isDark]);
 
-  const panel = 'p-6 rounded-2xl backdrop-blur-xl border bg-glass border-glass-edge';
+  // No backdrop blur: the panel lies on the page's gradient, which a blur
+  // leaves as it is, and a blurred layer this size is redrawn with every
+  // frame in which the list below it changes.
+  const panel = 'p-6 rounded-2xl border bg-glass border-glass-edge';
   const heading = 'text-lg font-semibold mb-4 text-ink';
   return (
     <div className={panel}>

@@ -14,17 +14,26 @@ export function lastAccessText(lastAccessed: string | null | undefined): string 
   return lastAccessed ? new Date(lastAccessed).toLocaleString() : 'Never';
 }
 
+// One formatter per form for the page's life: each toLocale…String call
+// builds a new one, which dominates a list of a thousand rows. The default
+// locale does not change while the page runs.
+const timeForm = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
+const weekdayForm = new Intl.DateTimeFormat(undefined, { weekday: 'short', hour: '2-digit', minute: '2-digit' });
+const monthForm = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
+
 // List rows: the time for today, weekday and time for the last week, else
 // month and day. A future time counts as today; an unparsable one falls
 // through to the last form and shows the platform's invalid-date text.
 export function formatItemDate(timestamp: string, now: number = Date.now()): string {
   const date = new Date(timestamp);
-  const ageHours = (now - date.getTime()) / HOUR_MS;
-  if (ageHours < 24) return date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
-  if (ageHours < 168) {
-    return date.toLocaleDateString(undefined, { weekday: 'short', hour: '2-digit', minute: '2-digit' });
-  }
-  return date.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+  const time = date.getTime();
+  // A formatter throws on an invalid date where toLocaleDateString gives
+  // the platform's text for it.
+  if (Number.isNaN(time)) return date.toLocaleDateString();
+  const ageHours = (now - time) / HOUR_MS;
+  if (ageHours < 24) return timeForm.format(date);
+  if (ageHours < 168) return weekdayForm.format(date);
+  return monthForm.format(date);
 }
 
 export function formatDate(timestamp: string): string {

@@ -1,0 +1,197 @@
+// The four dialogs in the real window: a toast raised while one is open lies
+// on top of it and can be closed without touching the dialog, and each
+// dialog holds the keyboard while it is open: it takes the focus, Tab and
+// Shift+Tab stay inside, and the focus goes back to its opener on closing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { By, Key } from './harness.mjs';
+import { launchVault } from './vaultScreens.mjs';
+
+let app;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+before(async () => {
+  app = await launchVault();
+  await app.createVaultInWizard();
+  await app.addNote('Groceries', 'Eggs');
+  await app.addPassword('Mail account', 'ann@example.com', 'pw-1234');
+  await app.waitForRows(2);
+  // The toasts of the set-up go, so that each test sees only its own.
+  await app.closeToasts();
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+const rowButton = (title, label) =>
+  app.driver.findElement(
+    By.xpath(`//*[@data-testid='item-row'][.//h3[normalize-space(.)='${title}']]//button[@aria-label='${label}']`),
+  );
+
+// What the window shows at the centre of the newest toast titled `title`,
+// once the toast has slid into place (with a blurred backdrop to redraw, a
+// loaded machine may take seconds over it): whether that point belongs to
+// the toast, and what is there.
+async function topAtToast(title) {
+  const at = () =>
+    app.eval(
+      `const toast = [...document.querySelectorAll('[role=status], [role=alert]')]
+         .filter((t) => t.querySelector('.font-semibold')?.textContent === arguments[0]).at(-1);
+       if (!toast) return null;
+       const box = toast.getBoundingClientRect();
+       const x = box.left + box.width / 2;
+       const y = box.top + box.height / 2;
+       const hit = document.elementFromPoint(x, y);
+       return { place: [x, y].join(), inside: box.right <= innerWidth,
+                onTop: toast.contains(hit),
+                hit: hit && (hit.closest('[role=dialog]') ? 'the dialog' : hit.outerHTML.slice(0, 120)) };`,
+      title,
+    );
+  let last = await at();
+  await app.driver.wait(
+    async () => {
+      await sleep(300);
+      const now = await at();
+      const settled = now && last && now.inside && now.place === last.place;
+      last = now;
+      return settled;
+    },
+    20_000,
+    `"${title}" never settled in place`,
+  );
+  return last;
+}
+
+// Holds the vault file's write lock from another connection, so the next
+// deletion waits out its busy timeout and fails.
+function lockVaultFile() {
+  const sqlite = spawn('sqlite3', [path.join(app.vaultDir, 'vault.db')], { stdio: ['pipe', 'ignore', 'inherit'] });
+  sqlite.stdin.write('BEGIN IMMEDIATE;\n');
+  return () => {
+    sqlite.stdin.end('ROLLBACK;\n.quit\n');
+    return new Promise((resolve) => sqlite.once('exit', resolve));
+  };
+}
+
+const dialogs = [
+  {
+    name: 'item creation',
+    open: () => app.openAddDialog(),
+    raise: async () => {
+      await app.fill('Enter note title', 'Half typed');
+      await app.clickButton('Create Note');
+      return 'Missing fields';
+    },
+    kept: async () => assert.equal(await (await app.find('[placeholder="Enter note title"]')).getAttribute('value'), 'Half typed'),
+  },
+  {
+    name: 'item detail',
+    open: () => app.openItem('Mail account'),
+    raise: async () => {
+      await app.waitFor('[data-testid=username-value]');
+      await app.clickButton('Copy username');
+      return 'Copied to clipboard';
+    },
+  },
+  {
+    name: 'backup',
+    open: async () => {
+      await app.clickButton('Backup & Restore');
+      await app.waitFor('[role=dialog]');
+    },
+    raise: async () => {
+      await app.clickButton('Export Vault Backup');
+      return 'Password required';
+    },
+  },
+  {
+    name: 'delete confirmation',
+    open: async () => {
+      await (await rowButton('Groceries', 'Delete')).click();
+      await app.waitFor('[role=dialog]');
+    },
+    raise: async () => {
+      const unlock = lockVaultFile();
+      try {
+        await app.clickButton('Delete');
+        await app.waitForToast('Delete failed', 20_000);
+      } finally {
+        await unlock();
+      }
+      return 'Delete failed';
+    },
+  },
+];
+
+test('a toast raised inside each dialog lies on top of it, and closing it leaves the dialog open', async () => {
+  for (const dialog of dialogs) {
+    await dialog.open();
+    const title = await dialog.raise();
+    await app.waitForToast(title);
+    const at = await topAtToast(title);
+    assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
+
+    const close = await app.driver.findElement(
+      By.xpath(`//*[@role='status' or @role='alert'][.//p[normalize-space(.)='${title}']]//button[@aria-label='Close notification']`),
+    );
+    await close.click();
+    await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 5_000, `${dialog.name}: "${title}" stayed`);
+    assert.equal((await app.driver.findElements(By.css('[role=dialog]'))).length, 1, `${dialog.name}: the dialog closed`);
+    await dialog.kept?.();
+    await app.closeDialog();
+  }
+});
+
+// A short description of the focused element, and whether it is inside the
+// open dialog.
+const focused = () =>
+  app.eval(`const e = document.activeElement;
+    return { inDialog: !!e.closest('[role=dialog]'),
+             name: e.tagName + ' ' + (e.getAttribute('aria-label') || e.getAttribute('placeholder') || e.textContent.trim().slice(0, 30)) };`);
+const press = async (...keys) => app.driver.actions().sendKeys(...keys).perform();
+const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+
+test('each dialog takes the focus, keeps Tab and Shift+Tab inside, and gives the focus back to its opener', async () => {
+  const cases = [
+    { name: 'item creation', opener: () => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")), first: 'INPUT Enter note title' },
+    { name: 'item detail', opener: () => rowButton('Mail account', 'Open'), first: 'BUTTON Close' },
+    { name: 'backup', opener: () => app.find('button[aria-label="Backup & Restore"]'), first: 'INPUT Enter password to encrypt backup' },
+    { name: 'delete confirmation', opener: () => rowButton('Mail account', 'Delete'), first: 'BUTTON Close' },
+  ];
+  for (const c of cases) {
+    // Opened from the keyboard, as someone without a mouse does.
+    const opener = await c.opener();
+    await app.eval('arguments[0].focus()', opener);
+    const openerName = (await focused()).name;
+    await press(Key.ENTER);
+    await app.waitFor('[role=dialog]');
+    await sleep(400);
+    assert.equal((await focused()).name, c.first, `${c.name}: focus on opening`);
+
+    // Forward round: every stop is inside, and the round comes back.
+    const round = [];
+    for (let i = 0; i < 40; i++) {
+      await press(Key.TAB);
+      const now = await focused();
+      assert.ok(now.inDialog, `${c.name}: Tab ${i + 1} left the dialog for ${now.name}`);
+      if (now.name === c.first) break;
+      round.push(now.name);
+    }
+    assert.equal((await focused()).name, c.first, `${c.name}: Tab never came back round`);
+    assert.ok(round.length >= 1, `${c.name}: only one stop`);
+
+    // Backwards from the first stop: to the last one, then on down.
+    await shiftTab();
+    assert.equal((await focused()).name, round.at(-1), `${c.name}: Shift+Tab from the first stop`);
+    if (round.length >= 2) {
+      await shiftTab();
+      assert.equal((await focused()).name, round.at(-2), `${c.name}: Shift+Tab again`);
+    }
+
+    await app.closeDialog();
+    assert.equal((await focused()).name, openerName, `${c.name}: focus after closing`);
+  }
+});
