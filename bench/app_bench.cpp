@@ -20,9 +20,9 @@
 
 namespace {
 
-using velloran::app::AppContext;
 using velloran::app::AppState;
 using velloran::app::Call;
+using velloran::app::CommandRuntime;
 using velloran::app::Reply;
 
 // A data home of its own with one vault in it, made once for the run.
@@ -30,7 +30,7 @@ struct BenchVault {
   velloran::testing::TempDataHome data_home;
   asio::thread_pool pool{4};
   AppState state;
-  AppContext context{pool, state};
+  CommandRuntime runtime{pool, state};
 
   BenchVault() {
     if (!open().ok) std::abort();
@@ -43,7 +43,7 @@ struct BenchVault {
     std::promise<Reply> promise;
     Call call{"initialize_vault", nlohmann::json{{"masterPassword", velloran::testing::kMasterPassword}},
               [&promise](Reply reply) { promise.set_value(std::move(reply)); }};
-    if (!velloran::app::dispatch_command(context, call)) std::abort();
+    if (!velloran::app::dispatch_command(runtime, call)) std::abort();
     return promise.get_future().get();
   }
 };
@@ -98,12 +98,12 @@ BENCHMARK(BM_CreateVault)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 void BM_GreetDispatch(benchmark::State& state) {
   asio::thread_pool pool(1);
   AppState app_state;
-  AppContext context{pool, app_state};
+  CommandRuntime runtime{pool, app_state};
   const nlohmann::json args{{"name", "benchmark"}};
   Reply last;
   for (auto _ : state) {
     Call call{"greet", args, [&last](Reply reply) { last = std::move(reply); }};
-    benchmark::DoNotOptimize(velloran::app::dispatch_command(context, call));
+    benchmark::DoNotOptimize(velloran::app::dispatch_command(runtime, call));
   }
   pool.join();
   if (!last.ok) state.SkipWithError("greet failed");

@@ -39,9 +39,9 @@ extern char** environ;
 namespace {
 
 using nlohmann::json;
-using velloran::app::AppContext;
 using velloran::app::AppState;
 using velloran::app::Call;
+using velloran::app::CommandRuntime;
 using velloran::app::Reply;
 
 using velloran::testing::kMasterPassword;
@@ -65,8 +65,8 @@ class BenchVault {
     std::promise<Reply> promise;
     auto reply = promise.get_future();
     Call call{std::move(name), std::move(args), [&promise](Reply r) { promise.set_value(std::move(r)); }};
-    AppContext context{pool_, state_};
-    if (!velloran::app::dispatch_command(context, call)) std::abort();
+    CommandRuntime runtime{pool_, state_};
+    if (!velloran::app::dispatch_command(runtime, call)) std::abort();
     return reply.get();
   }
 

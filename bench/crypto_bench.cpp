@@ -68,7 +68,7 @@ void BM_GcmSealOnly(benchmark::State& state) {
   const auto plaintext = random_buffer(static_cast<std::size_t>(state.range(0)));
   const std::array<std::uint8_t, 32> key{};
   const std::array<std::uint8_t, 12> nonce{};
-  const auto cipher = velloran::crypto::detail::make_cipher_context(key);
+  const auto cipher = velloran::crypto::detail::make_keyed_cipher(key);
   std::vector<std::uint8_t> out(plaintext.size());
   std::array<std::uint8_t, 16> tag{};
   for (auto _ : state) {

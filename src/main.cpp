@@ -12,8 +12,8 @@
 
 #include "app/app_state.h"
 #include "app/dispatcher.h"
+#include "shell/application_context.h"
 #include "shell/builder.h"
-#include "shell/context.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 }
 
 struct ContextJob {
-  std::optional<velloran::shell::Context> context;
+  std::optional<velloran::shell::ApplicationContext> context;
   std::string error;
 };
 
@@ -49,7 +49,7 @@ void* build_context(void* data) {
 
 // The context is built on a thread of its own with a large stack, and the
 // main thread waits for it.
-velloran::shell::Context context_from_own_thread() {
+velloran::shell::ApplicationContext context_from_own_thread() {
   ContextJob job;
   pthread_attr_t attributes;
   pthread_t thread;

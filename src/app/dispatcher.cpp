@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "app/commands/commands.h"
 
@@ -22,7 +23,8 @@ struct Command {
   Task task = nullptr;
 };
 
-// Ordered by name length (5 to 21 bytes), as the matcher reads it.
+// Ordered by name length (5 to 21 bytes): the matcher stops at the first
+// name longer than the one asked for.
 constexpr std::array kCommands{
     Command{"greet", commands::greet, nullptr},
     Command{"get_item", nullptr, commands::get_item},
@@ -43,6 +45,14 @@ constexpr std::array kCommands{
     Command{"decrypt_password_data", nullptr, commands::decrypt_password_data},
     Command{"decrypt_document_data", nullptr, commands::decrypt_document_data},
 };
+
+constexpr bool ordered_by_name_length(std::span<const Command> commands) {
+  for (std::size_t i = 1; i < commands.size(); ++i) {
+    if (commands[i - 1].name.size() > commands[i].name.size()) return false;
+  }
+  return true;
+}
+static_assert(ordered_by_name_length(kCommands), "a command out of length order would never be found");
 
 const Command* find_command(std::string_view name) {
   for (const auto& command : kCommands) {
@@ -95,7 +105,7 @@ std::string command_not_found_text(std::string_view name) {
   return text;
 }
 
-bool dispatch_command(AppContext& context, Call& call) {
+bool dispatch_command(CommandRuntime& runtime, Call& call) {
   const Command* command = find_command(call.name);
   if (command == nullptr) return false;
   // A transport may hand over a value it built itself, of any depth.
@@ -114,14 +124,14 @@ bool dispatch_command(AppContext& context, Call& call) {
     call.respond(std::move(reply));
     return true;
   }
-  detail::spawn_task(context, command->task, std::move(call));
+  detail::spawn_task(runtime, command->task, std::move(call));
   return true;
 }
 
 namespace detail {
 
-void spawn_task(AppContext& context, TaskCommand command, Call call) {
-  asio::co_spawn(context.pool, run_task(command, context.state, std::move(call)), asio::detached);
+void spawn_task(CommandRuntime& runtime, TaskCommand command, Call call) {
+  asio::co_spawn(runtime.pool, run_task(command, runtime.state, std::move(call)), asio::detached);
 }
 
 }  // namespace detail

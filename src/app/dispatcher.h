@@ -10,8 +10,9 @@
 
 namespace velloran::app {
 
-// The run time and state every command needs.
-struct AppContext {
+// What a command is run with: the pool that runs task commands and the
+// state they take.
+struct CommandRuntime {
   asio::thread_pool& pool;
   AppState& state;
 };
@@ -22,7 +23,7 @@ struct AppContext {
 // transport then answers "Command {cmd} not found". Arguments nested deeper
 // than kMaxRequestDepth are refused here, before any command reads them. Nothing
 // a command throws escapes: it becomes the call's failure.
-[[nodiscard]] bool dispatch_command(AppContext& context, Call& call);
+[[nodiscard]] bool dispatch_command(CommandRuntime& runtime, Call& call);
 
 // The transport's text for an unhandled name.
 [[nodiscard]] std::string command_not_found_text(std::string_view name);
@@ -34,7 +35,7 @@ using TaskCommand = asio::awaitable<void> (*)(AppState&, Call);
 // Runs a task command detached on the pool behind the last fence: an
 // exception that leaves the command becomes its failure reply, unless it had
 // already answered, and the call is answered at most once either way.
-void spawn_task(AppContext& context, TaskCommand command, Call call);
+void spawn_task(CommandRuntime& runtime, TaskCommand command, Call call);
 
 }  // namespace detail
 

@@ -13,12 +13,12 @@ namespace velloran::crypto::detail {
 // A keyed context that is only ever copied, never run: running it would
 // store the nonce and running state in it. Copying (the provider's dupctx)
 // only reads it, which is safe from any number of threads.
-struct CipherContext {
-  explicit CipherContext(EVP_CIPHER_CTX* ctx) : keyed(ctx) {}
-  CipherContext(const CipherContext&) = delete;
-  CipherContext& operator=(const CipherContext&) = delete;
+struct KeyedCipher {
+  explicit KeyedCipher(EVP_CIPHER_CTX* ctx) : keyed(ctx) {}
+  KeyedCipher(const KeyedCipher&) = delete;
+  KeyedCipher& operator=(const KeyedCipher&) = delete;
   // Frees the provider context, which wipes the key schedule it held.
-  ~CipherContext() { EVP_CIPHER_CTX_free(keyed); }
+  ~KeyedCipher() { EVP_CIPHER_CTX_free(keyed); }
 
   EVP_CIPHER_CTX* keyed;
 };
@@ -82,7 +82,7 @@ void zero_vector_registers() {
   zero_vector_registers();
 }
 
-std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key) {
+std::shared_ptr<const KeyedCipher> make_keyed_cipher(std::span<const std::uint8_t, 32> key) {
   EVP_CIPHER* aes_gcm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
   if (aes_gcm == nullptr) {
     return nullptr;
@@ -95,7 +95,7 @@ std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::ui
     EVP_CIPHER_CTX_free(ctx);
     return nullptr;
   }
-  return std::make_shared<const CipherContext>(ctx);
+  return std::make_shared<const KeyedCipher>(ctx);
 }
 
 // Frees the copy, wiping the key schedule it held, and whatever the message
@@ -105,7 +105,7 @@ void GcmStream::Free::operator()(evp_cipher_ctx_st* ctx) const {
   scrub_cipher_traces();
 }
 
-std::optional<GcmStream> GcmStream::start(const CipherContext& cipher,
+std::optional<GcmStream> GcmStream::start(const KeyedCipher& cipher,
                                           std::span<const std::uint8_t, kNonceLength> nonce, bool encrypt) {
   GcmStream stream(EVP_CIPHER_CTX_new());
   if (!stream.ctx_ || EVP_CIPHER_CTX_copy(stream.ctx_.get(), cipher.keyed) != 1 ||
@@ -155,14 +155,14 @@ bool GcmStream::finish_open(std::span<const std::uint8_t, kTagLength> tag) {
          EVP_DecryptFinal_ex(ctx_.get(), tail, &tail_length) == 1 && tail_length == 0;
 }
 
-bool gcm_seal(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+bool gcm_seal(const KeyedCipher& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
               std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
               std::uint8_t* ciphertext, std::span<std::uint8_t, kTagLength> tag) {
   auto stream = GcmStream::start(cipher, nonce, true);
   return stream && stream->add_aad(aad) && stream->update(plaintext, ciphertext) && stream->finish_seal(tag);
 }
 
-bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+bool gcm_open(const KeyedCipher& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
               std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
               std::span<const std::uint8_t, kTagLength> tag, std::uint8_t* plaintext) {
   auto stream = GcmStream::start(cipher, nonce, false);
@@ -172,37 +172,6 @@ bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceL
     OPENSSL_cleanse(plaintext, ciphertext.size());
   }
   return authentic;
-}
-
-std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(std::span<const std::uint8_t, 32> key,
-                                                         std::span<const std::uint8_t, kNonceLength> nonce,
-                                                         std::span<const std::uint8_t> aad,
-                                                         std::span<const std::uint8_t> plaintext) {
-  const auto cipher = make_cipher_context(key);
-  std::vector<std::uint8_t> sealed(plaintext.size() + kTagLength);
-  if (!cipher ||
-      !gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
-                std::span<std::uint8_t, kTagLength>(sealed.data() + plaintext.size(), kTagLength))) {
-    return std::nullopt;
-  }
-  return sealed;
-}
-
-std::optional<std::vector<std::uint8_t>> aes256_gcm_open(std::span<const std::uint8_t, 32> key,
-                                                         std::span<const std::uint8_t, kNonceLength> nonce,
-                                                         std::span<const std::uint8_t> aad,
-                                                         std::span<const std::uint8_t> sealed) {
-  if (sealed.size() < kTagLength) {
-    return std::nullopt;
-  }
-  const auto cipher = make_cipher_context(key);
-  const std::size_t n = sealed.size() - kTagLength;
-  std::vector<std::uint8_t> plaintext(n);
-  if (!cipher || !gcm_open(*cipher, nonce, aad, sealed.first(n), sealed.subspan(n).first<kTagLength>(),
-                           plaintext.data())) {
-    return std::nullopt;
-  }
-  return plaintext;
 }
 
 }  // namespace velloran::crypto::detail

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 struct evp_cipher_ctx_st;
 
@@ -22,21 +21,21 @@ inline constexpr std::uint64_t kMaxMessageLength = (std::uint64_t{1} << 36) - 32
 // The expanded key and GHASH subkey, ready to run. Read-only once built: every
 // operation works on its own copy, so one context serves any number of
 // threads at once.
-struct CipherContext;
+struct KeyedCipher;
 
 // Wipes what key handling leaves behind on the calling thread: the stack
 // below the caller and the vector registers.
 void scrub_cipher_traces();
 
 // Null only if the library cannot allocate.
-[[nodiscard]] std::shared_ptr<const CipherContext> make_cipher_context(std::span<const std::uint8_t, 32> key);
+[[nodiscard]] std::shared_ptr<const KeyedCipher> make_keyed_cipher(std::span<const std::uint8_t, 32> key);
 
 // One message being sealed or opened, on its own copy of the keyed context.
 // Pieces go through `update` in order; the output of each is as long as its
 // input.
 class GcmStream {
  public:
-  [[nodiscard]] static std::optional<GcmStream> start(const CipherContext& cipher,
+  [[nodiscard]] static std::optional<GcmStream> start(const KeyedCipher& cipher,
                                                       std::span<const std::uint8_t, kNonceLength> nonce,
                                                       bool encrypt);
   GcmStream(GcmStream&&) noexcept = default;
@@ -59,7 +58,7 @@ class GcmStream {
 };
 
 // Encrypts `plaintext` into `ciphertext` (same length) and writes the tag.
-[[nodiscard]] bool gcm_seal(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+[[nodiscard]] bool gcm_seal(const KeyedCipher& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
                             std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
                             std::uint8_t* ciphertext, std::span<std::uint8_t, kTagLength> tag);
 
@@ -67,16 +66,8 @@ class GcmStream {
 // ciphertext itself: it is decrypted in place) and checks the tag
 // in constant time. On a mismatch the output is wiped before returning false,
 // so no unauthenticated byte stays behind.
-[[nodiscard]] bool gcm_open(const CipherContext& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
+[[nodiscard]] bool gcm_open(const KeyedCipher& cipher, std::span<const std::uint8_t, kNonceLength> nonce,
                             std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
                             std::span<const std::uint8_t, kTagLength> tag, std::uint8_t* plaintext);
-
-// One-shot forms under a raw key: ciphertext followed by the tag.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_seal(
-    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
-    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext);
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> aes256_gcm_open(
-    std::span<const std::uint8_t, 32> key, std::span<const std::uint8_t, kNonceLength> nonce,
-    std::span<const std::uint8_t> aad, std::span<const std::uint8_t> sealed);
 
 }  // namespace velloran::crypto::detail

@@ -23,7 +23,7 @@ std::expected<CryptoManager, CryptoError> CryptoManager::create(std::string_view
 }
 
 std::expected<CryptoManager, CryptoError> CryptoManager::from_key(const DerivedKey& key) {
-  auto cipher = detail::make_cipher_context(key.bytes());
+  auto cipher = detail::make_keyed_cipher(key.bytes());
   if (!cipher) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }

@@ -13,7 +13,7 @@
 namespace velloran::crypto {
 
 namespace detail {
-struct CipherContext;
+struct KeyedCipher;
 }
 
 // The AES-256-GCM cipher keyed from a password. Immutable once built and
@@ -43,9 +43,9 @@ class CryptoManager {
   [[nodiscard]] std::expected<std::string, CryptoError> decrypt(const records::EncryptedData& envelope) const;
 
  private:
-  explicit CryptoManager(std::shared_ptr<const detail::CipherContext> cipher) : cipher_(std::move(cipher)) {}
+  explicit CryptoManager(std::shared_ptr<const detail::KeyedCipher> cipher) : cipher_(std::move(cipher)) {}
 
-  std::shared_ptr<const detail::CipherContext> cipher_;
+  std::shared_ptr<const detail::KeyedCipher> cipher_;
 };
 
 }  // namespace velloran::crypto

@@ -67,10 +67,11 @@ std::expected<nlohmann::json, app::RequestTextError> json_property(JSCValue* obj
 
 }  // namespace
 
-Window::Window(const Context& context, MessageSink sink) : context_(context), sink_(std::move(sink)) {}
+Window::Window(const ApplicationContext& context, MessageSink sink)
+    : context_(context), sink_(std::move(sink)) {}
 
 std::expected<std::unique_ptr<Window>, std::string> Window::create(
-    const Context& context, const std::vector<std::string_view>& page_scripts, MessageSink sink) {
+    const ApplicationContext& context, const std::vector<std::string_view>& page_scripts, MessageSink sink) {
   std::unique_ptr<Window> self(new Window(context, std::move(sink)));
   const WindowConfig& config = context.config.window;
 

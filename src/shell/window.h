@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/call.h"
-#include "shell/context.h"
+#include "shell/application_context.h"
 
 namespace velloran::shell {
 
@@ -28,7 +28,7 @@ class Window {
   // Needs GTK initialised. `page_scripts` are injected at document start, in
   // order, into pages of our origin only.
   [[nodiscard]] static std::expected<std::unique_ptr<Window>, std::string> create(
-      const Context& context, const std::vector<std::string_view>& page_scripts, MessageSink sink);
+      const ApplicationContext& context, const std::vector<std::string_view>& page_scripts, MessageSink sink);
 
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -45,7 +45,7 @@ class Window {
   void start_dragging();
 
  private:
-  explicit Window(const Context& context, MessageSink sink);
+  explicit Window(const ApplicationContext& context, MessageSink sink);
 
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
@@ -58,7 +58,7 @@ class Window {
   [[nodiscard]] bool shows_own_origin() const;
   [[nodiscard]] bool primary_button_down() const;
 
-  const Context& context_;
+  const ApplicationContext& context_;
   MessageSink sink_;
   GtkWidget* window_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
 
   asio::thread_pool pool(4);
   velloran::app::AppState state;
-  velloran::app::AppContext context{pool, state};
+  velloran::app::CommandRuntime runtime{pool, state};
   Output output;
   Pending pending;
 
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
       pending.done();
     };
     pending.add();
-    if (!velloran::app::dispatch_command(context, call)) {
+    if (!velloran::app::dispatch_command(runtime, call)) {
       call.respond(Reply::failure(velloran::app::command_not_found_text(call.name)));
     }
     if (ordered) pending.wait_for_all();

@@ -38,7 +38,7 @@ class Harness {
     auto future = promise->get_future();
     Call call{std::move(name), std::move(args),
               [promise](Reply reply) { promise->set_value(std::move(reply)); }};
-    if (!dispatch_command(context_, call)) call.respond(Reply::failure(command_not_found_text(call.name)));
+    if (!dispatch_command(runtime_, call)) call.respond(Reply::failure(command_not_found_text(call.name)));
     return future;
   }
 
@@ -58,7 +58,7 @@ class Harness {
  private:
   asio::thread_pool pool_{4};
   AppState state_;
-  AppContext context_{pool_, state_};
+  CommandRuntime runtime_{pool_, state_};
 };
 
 inline ::testing::AssertionResult is_success(const Reply& reply, const nlohmann::json& expected) {

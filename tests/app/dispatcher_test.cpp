@@ -39,11 +39,11 @@ TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
   };
   asio::thread_pool pool(1);
   AppState state;
-  AppContext context{pool, state};
+  CommandRuntime runtime{pool, state};
   for (const auto& name : names) {
     bool answered = false;
     Call call{name, nlohmann::json::object(), [&answered](Reply) { answered = true; }};
-    EXPECT_FALSE(dispatch_command(context, call)) << name;
+    EXPECT_FALSE(dispatch_command(runtime, call)) << name;
     EXPECT_FALSE(answered) << name;
   }
   pool.join();
@@ -53,10 +53,10 @@ TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
 TEST(Dispatcher, AnswersImmediateCommandsInsideTheCall) {
   asio::thread_pool pool(1);
   AppState state;
-  AppContext context{pool, state};
+  CommandRuntime runtime{pool, state};
   std::optional<Reply> reply;
   Call call{"greet", nlohmann::json{{"name", "Ada"}}, [&reply](Reply r) { reply = std::move(r); }};
-  ASSERT_TRUE(dispatch_command(context, call));
+  ASSERT_TRUE(dispatch_command(runtime, call));
   ASSERT_TRUE(reply.has_value()) << "greet was not answered before dispatch returned";
   EXPECT_TRUE(is_success(*reply, "Hello, Ada! You've been greeted from C++!"));
   pool.join();
@@ -262,10 +262,10 @@ TEST(Dispatcher, TurnsAnEscapingExceptionIntoOneFailure) {
   for (const auto& c : cases) {
     asio::thread_pool pool(2);
     AppState state;
-    AppContext context{pool, state};
+    CommandRuntime runtime{pool, state};
     std::mutex mutex;
     std::vector<std::string> replies;
-    detail::spawn_task(context, c.command, Call{"any", nlohmann::json::object(), [&](Reply reply) {
+    detail::spawn_task(runtime, c.command, Call{"any", nlohmann::json::object(), [&](Reply reply) {
                                                   std::lock_guard lock(mutex);
                                                   replies.push_back(reply.json);
                                                 }});

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "test_bytes.h"
 
@@ -18,6 +21,36 @@ std::array<std::uint8_t, N> fixed(std::string_view hex) {
   const auto bytes = from_hex(hex);
   std::copy_n(bytes.begin(), std::min(N, bytes.size()), out.begin());
   return out;
+}
+
+// One message sealed under a raw key: the ciphertext followed by the tag.
+std::optional<std::vector<std::uint8_t>> seal_once(std::span<const std::uint8_t, 32> key,
+                                                   std::span<const std::uint8_t, detail::kNonceLength> nonce,
+                                                   std::span<const std::uint8_t> aad,
+                                                   std::span<const std::uint8_t> plaintext) {
+  const auto cipher = detail::make_keyed_cipher(key);
+  std::vector<std::uint8_t> sealed(plaintext.size() + detail::kTagLength);
+  if (!cipher || !detail::gcm_seal(*cipher, nonce, aad, plaintext, sealed.data(),
+                                   std::span(sealed).subspan(plaintext.size()).first<detail::kTagLength>())) {
+    return std::nullopt;
+  }
+  return sealed;
+}
+
+// The plaintext of a sealed message, if its tag matches.
+std::optional<std::vector<std::uint8_t>> open_once(std::span<const std::uint8_t, 32> key,
+                                                   std::span<const std::uint8_t, detail::kNonceLength> nonce,
+                                                   std::span<const std::uint8_t> aad,
+                                                   std::span<const std::uint8_t> sealed) {
+  if (sealed.size() < detail::kTagLength) return std::nullopt;
+  const auto cipher = detail::make_keyed_cipher(key);
+  const std::size_t n = sealed.size() - detail::kTagLength;
+  std::vector<std::uint8_t> plaintext(n);
+  if (!cipher || !detail::gcm_open(*cipher, nonce, aad, sealed.first(n),
+                                   sealed.subspan(n).first<detail::kTagLength>(), plaintext.data())) {
+    return std::nullopt;
+  }
+  return plaintext;
 }
 
 struct GcmVector {
@@ -56,11 +89,11 @@ TEST(AesGcm, SealsAndOpensNistVectors) {
     const auto tag = from_hex(v.tag);
     expected.insert(expected.end(), tag.begin(), tag.end());
 
-    const auto sealed = detail::aes256_gcm_seal(key, nonce, from_hex(v.aad), from_hex(v.plaintext));
+    const auto sealed = seal_once(key, nonce, from_hex(v.aad), from_hex(v.plaintext));
     ASSERT_TRUE(sealed.has_value()) << v.name;
     EXPECT_EQ(*sealed, expected) << v.name;
 
-    const auto opened = detail::aes256_gcm_open(key, nonce, from_hex(v.aad), expected);
+    const auto opened = open_once(key, nonce, from_hex(v.aad), expected);
     ASSERT_TRUE(opened.has_value()) << v.name;
     EXPECT_EQ(*opened, from_hex(v.plaintext)) << v.name;
   }
@@ -74,7 +107,7 @@ TEST(AesGcm, OpenRefusesForgeriesAndWipesItsOutput) {
   const auto aad = from_hex(v.aad);
   const auto ciphertext = from_hex(v.ciphertext);
   const auto tag = fixed<16>(v.tag);
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   ASSERT_NE(cipher, nullptr);
 
   struct Forgery {
@@ -109,7 +142,7 @@ TEST(AesGcm, OpenRefusesForgeriesAndWipesItsOutput) {
 // The keyed context is only copied, so it serves call after call unchanged.
 TEST(AesGcm, OneContextServesManyMessages) {
   const auto key = fixed<32>(kKey15);
-  const auto cipher = detail::make_cipher_context(key);
+  const auto cipher = detail::make_keyed_cipher(key);
   ASSERT_NE(cipher, nullptr);
   const auto nonce = fixed<12>("cafebabefacedbaddecaf888");
   const auto plaintext = from_hex(kPlain15);

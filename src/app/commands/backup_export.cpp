@@ -6,7 +6,7 @@
 #include "app/commands/backup_document.h"
 #include "app/commands/backup_file.h"
 #include "app/commands/commands.h"
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 #include "app/data_dir.h"
 #include "crypto/crypto_manager.h"
 #include "records/json_writer.h"
@@ -63,7 +63,7 @@ WorkResult<std::string> export_to_file(const database::Database& db, BackupArgs&
 }  // namespace
 
 asio::awaitable<void> export_vault(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_backup_args, export_to_file);
+  return run_in_vault_frame(state, std::move(call), decode_backup_args, export_to_file);
 }
 
 }  // namespace velloran::app::commands

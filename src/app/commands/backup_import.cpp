@@ -7,7 +7,7 @@
 #include "app/commands/backup_document.h"
 #include "app/commands/backup_file.h"
 #include "app/commands/commands.h"
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 #include "crypto/crypto_manager.h"
 #include "crypto/utf8.h"
 #include "records/json_reader.h"
@@ -61,7 +61,7 @@ WorkResult<std::string> import_from_file(const database::Database& db, BackupArg
 }  // namespace
 
 asio::awaitable<void> import_vault(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_backup_args, import_from_file);
+  return run_in_vault_frame(state, std::move(call), decode_backup_args, import_from_file);
 }
 
 }  // namespace velloran::app::commands

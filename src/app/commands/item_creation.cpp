@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/commands/commands.h"
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 
 namespace velloran::app::commands {
 
@@ -70,17 +70,17 @@ auto creation_work(records::ItemType type) {
 }  // namespace
 
 asio::awaitable<void> create_note(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_note, creation_work(records::ItemType::Note));
+  return run_in_vault_frame(state, std::move(call), decode_note, creation_work(records::ItemType::Note));
 }
 
 asio::awaitable<void> create_password(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_password,
-                           creation_work(records::ItemType::Password));
+  return run_in_vault_frame(state, std::move(call), decode_password,
+                            creation_work(records::ItemType::Password));
 }
 
 asio::awaitable<void> create_document(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_document,
-                           creation_work(records::ItemType::Document));
+  return run_in_vault_frame(state, std::move(call), decode_document,
+                            creation_work(records::ItemType::Document));
 }
 
 }  // namespace velloran::app::commands

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "app/commands/commands.h"
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 
 namespace velloran::app::commands {
 
@@ -39,18 +39,18 @@ auto decryption_work(database::PayloadKind kind) {
 }  // namespace
 
 asio::awaitable<void> decrypt_note_data(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_id,
-                           decryption_work<records::NoteData>(database::PayloadKind::Note));
+  return run_in_vault_frame(state, std::move(call), decode_id,
+                            decryption_work<records::NoteData>(database::PayloadKind::Note));
 }
 
 asio::awaitable<void> decrypt_password_data(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_id,
-                           decryption_work<records::PasswordData>(database::PayloadKind::Password));
+  return run_in_vault_frame(state, std::move(call), decode_id,
+                            decryption_work<records::PasswordData>(database::PayloadKind::Password));
 }
 
 asio::awaitable<void> decrypt_document_data(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_id,
-                           decryption_work<records::DocumentData>(database::PayloadKind::Document));
+  return run_in_vault_frame(state, std::move(call), decode_id,
+                            decryption_work<records::DocumentData>(database::PayloadKind::Document));
 }
 
 }  // namespace velloran::app::commands

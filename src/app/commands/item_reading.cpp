@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/commands/commands.h"
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 
 namespace velloran::app::commands {
 
@@ -17,34 +17,34 @@ std::expected<std::string, ArgError> decode_query(const Args& args) { return arg
 }  // namespace
 
 asio::awaitable<void> get_item(AppState& state, Call call) {
-  return run_in_item_frame(
+  return run_in_vault_frame(
       state, std::move(call), decode_id,
       [](const database::Database& db, std::string& id) { return with_error_text(db.get_item(id)); });
 }
 
 asio::awaitable<void> get_all_items(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_nothing, [](const database::Database& db, NoArgs&) {
-    return with_error_text(db.get_all_items());
-  });
+  return run_in_vault_frame(
+      state, std::move(call), decode_nothing,
+      [](const database::Database& db, NoArgs&) { return with_error_text(db.get_all_items()); });
 }
 
 asio::awaitable<void> search_items(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_query,
-                           [](const database::Database& db, std::string& query) {
-                             return with_error_text(db.search_items(query));
-                           });
+  return run_in_vault_frame(state, std::move(call), decode_query,
+                            [](const database::Database& db, std::string& query) {
+                              return with_error_text(db.search_items(query));
+                            });
 }
 
 asio::awaitable<void> delete_item(AppState& state, Call call) {
-  return run_in_item_frame(
+  return run_in_vault_frame(
       state, std::move(call), decode_id,
       [](const database::Database& db, std::string& id) { return with_error_text(db.delete_item(id)); });
 }
 
 asio::awaitable<void> get_vault_stats(AppState& state, Call call) {
-  return run_in_item_frame(state, std::move(call), decode_nothing, [](const database::Database& db, NoArgs&) {
-    return with_error_text(db.get_stats());
-  });
+  return run_in_vault_frame(
+      state, std::move(call), decode_nothing,
+      [](const database::Database& db, NoArgs&) { return with_error_text(db.get_stats()); });
 }
 
 }  // namespace velloran::app::commands

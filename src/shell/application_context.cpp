@@ -1,4 +1,4 @@
-#include "shell/context.h"
+#include "shell/application_context.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -44,13 +44,13 @@ std::expected<RgbaIcon, std::string> decode_icon(std::string_view png) {
 
 }  // namespace
 
-std::expected<Context, std::string> generated_context() {
+std::expected<ApplicationContext, std::string> generated_context() {
   auto icon = decode_icon(embedded::window_icon_png());
   if (!icon) {
     return std::unexpected(icon.error());
   }
   const auto entries = embedded::asset_entries();
-  return Context{AppConfig{}, AssetTable({entries.begin(), entries.end()}), std::move(*icon)};
+  return ApplicationContext{AppConfig{}, AssetTable({entries.begin(), entries.end()}), std::move(*icon)};
 }
 
 }  // namespace velloran::shell

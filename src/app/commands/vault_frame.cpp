@@ -1,4 +1,4 @@
-#include "app/commands/item_frame.h"
+#include "app/commands/vault_frame.h"
 
 #include "records/json_writer.h"
 

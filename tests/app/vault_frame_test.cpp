@@ -38,7 +38,7 @@ std::vector<CommandCall> well_formed_calls(const TempFolder& folder) {
   };
 }
 
-TEST(ItemFrame, EveryCommandWithoutAnOpenVaultAnswersNotInitializedAndTouchesNothing) {
+TEST(VaultFrame, EveryCommandWithoutAnOpenVaultAnswersNotInitializedAndTouchesNothing) {
   CommandHarness harness;
   write_file(harness.folder().file("in.vault"), "not a backup");
   for (const auto& c : well_formed_calls(harness.folder())) {
@@ -48,7 +48,7 @@ TEST(ItemFrame, EveryCommandWithoutAnOpenVaultAnswersNotInitializedAndTouchesNot
   EXPECT_FALSE(std::filesystem::exists(harness.folder().file("out.vault")));
 }
 
-TEST(ItemFrame, AfterSelfDestructEveryCommandAnswersNotInitialized) {
+TEST(VaultFrame, AfterSelfDestructEveryCommandAnswersNotInitialized) {
   TempDataHome home;
   TempFolder folder;
   Harness app;
@@ -68,7 +68,7 @@ struct BadArgsCase {
   const char* error;
 };
 
-TEST(ItemFrame, FirstBadArgumentRejectsAtOnceWhileTheVaultIsBusy) {
+TEST(VaultFrame, FirstBadArgumentRejectsAtOnceWhileTheVaultIsBusy) {
   CommandHarness harness;
   harness.open_vault();
   const BadArgsCase cases[] = {
@@ -135,7 +135,7 @@ TEST(ItemFrame, FirstBadArgumentRejectsAtOnceWhileTheVaultIsBusy) {
   EXPECT_EQ(value_of(harness.call("get_all_items")), json::array()) << "a rejected creation stores nothing";
 }
 
-TEST(ItemFrame, FloatingPointSizesAreRejectedAsTheirKind) {
+TEST(VaultFrame, FloatingPointSizesAreRejectedAsTheirKind) {
   CommandHarness harness;
   harness.open_vault();
   for (const json& size : {json(1e3), json(1.5), json(18446744073709551616.0)}) {
@@ -150,7 +150,7 @@ TEST(ItemFrame, FloatingPointSizesAreRejectedAsTheirKind) {
   }
 }
 
-TEST(ItemFrame, KeysACommandDoesNotReadAreIgnored) {
+TEST(VaultFrame, KeysACommandDoesNotReadAreIgnored) {
   CommandHarness harness;
   harness.open_vault();
   EXPECT_EQ(value_of(harness.call("get_all_items", {{"id", 5}, {"whatever", json::array()}})), json::array());

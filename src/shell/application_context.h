@@ -17,7 +17,7 @@ struct RgbaIcon {
 };
 
 // Everything the window is built from, fixed at build time.
-struct Context {
+struct ApplicationContext {
   AppConfig config;
   AssetTable assets;
   RgbaIcon window_icon;  // 32 x 32
@@ -25,6 +25,6 @@ struct Context {
 
 // Builds the context from what the build embedded. Its inputs are fixed; an
 // error means a broken build (an icon that does not decode).
-[[nodiscard]] std::expected<Context, std::string> generated_context();
+[[nodiscard]] std::expected<ApplicationContext, std::string> generated_context();
 
 }  // namespace velloran::shell

@@ -81,7 +81,7 @@ struct WorkValue<WorkResult<T>> {
 // std::expected<Decoded, ArgError>; `work(const database::Database&,
 // Decoded&)` returns WorkResult<T> and runs under the database slot.
 template <typename Decode, typename Work>
-asio::awaitable<void> run_in_item_frame(AppState& state, Call call, Decode decode, Work work) {
+asio::awaitable<void> run_in_vault_frame(AppState& state, Call call, Decode decode, Work work) {
   auto decoded = decode(Args(call));
   if (!decoded) {
     call.respond(Reply::failure(decoded.error().message));
