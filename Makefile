@@ -9,7 +9,7 @@ STAMP      := $(BUILD)/.stamps
 
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_REQUIRE_SHELL=ON
 
-.PHONY: all deps ui native build test test-native test-ui test-e2e run bench fuzz clean
+.PHONY: all deps ui native build test test-format test-native test-ui test-e2e run bench fuzz clean
 
 all: build
 
@@ -28,6 +28,11 @@ native: deps ui
 
 build: native
 
+# Every C++ file as .clang-format writes it.
+test-format: deps
+	git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.cpp' 'fuzz/*.cpp' \
+	  | xargs clang-format --dry-run -Werror
+
 test-native: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j$$(nproc)
 
@@ -40,6 +45,7 @@ test-e2e: build
 
 test: build
 	@status=0; \
+	$(MAKE) --no-print-directory test-format || status=1; \
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-ui || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \

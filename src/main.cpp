@@ -47,8 +47,11 @@ void* build_context(void* data) {
   return nullptr;
 }
 
-// The context is built on a thread of its own with a large stack, and the
-// main thread waits for it.
+// The context is built on a thread of its own, and the main thread waits for
+// it. The stack is set to 8 MiB rather than inherited, so that building the
+// context (the whole embedded page, the icon through gdk-pixbuf's loaders)
+// has the same room on every machine, whatever stack limit the user's
+// session gives the main thread.
 velloran::shell::ApplicationContext context_from_own_thread() {
   ContextJob job;
   pthread_attr_t attributes;

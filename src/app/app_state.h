@@ -21,6 +21,10 @@ struct Slot {
 // The managed state handed to every task command. Lock order: the database
 // slot before the crypto slot; no path takes them the other way.
 struct AppState {
+  // The open vault's manager. No command reads it: the item and backup
+  // commands use the copy inside the Database, so that one lock covers the
+  // file and its key. It is filled and emptied with the database slot, so
+  // that self-destruct leaves no key of the destroyed vault behind.
   Slot<crypto::CryptoManager> crypto_manager;
   Slot<database::Database> database;
 

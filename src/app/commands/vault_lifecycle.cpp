@@ -155,6 +155,10 @@ void remove_empty_folder(const std::filesystem::path& folder) {
 // the closed connections. Success means the file's data is gone: where a
 // link points to it, the file it leads to goes as well as the link.
 asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
+  // Half a second in the two steps the command has always taken: callers
+  // count on its length, and whatever still had the file open after the
+  // close (the SQL layer's handles, an indexer or a sync client that saw the
+  // last write) gets time to let go. No slot is held meanwhile.
   co_await pause(milliseconds(200));
   co_await pause(milliseconds(300));
 
