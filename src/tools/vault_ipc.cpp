@@ -130,7 +130,7 @@ class LineReader {
 
   void resize_to(std::size_t capacity) {
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(data.get(), data_.get(), size_);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
     release();
     data_ = std::move(data);
     capacity_ = capacity;
