@@ -4,7 +4,7 @@ import { dialogStyles } from '../../lib/dialogStyles';
 import { acceptFilter, checkDocumentFile } from '../../lib/fileRules';
 import { megabytes } from '../../lib/formatting';
 import { useVaultStore } from '../../stores/vaultStore';
-import { FormField, FormFooter, inputClass, optional, textAreaClass, useFormNotices } from './FormParts';
+import { FormFooter, optional, TextAreaField, TextField, useFormNotices } from './FormParts';
 
 const chooserClass = (chosen: boolean) =>
   'w-full px-4 py-3 rounded-xl border-2 border-dashed cursor-pointer transition-colors flex items-center justify-center space-x-2 ' +
@@ -64,15 +64,7 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="space-y-6">
-      <FormField label="Title">
-        <input
-          className={inputClass}
-          type="text"
-          placeholder="Enter document title"
-          value={title}
-          onChange={(e) => setTitle(e.target.value)}
-        />
-      </FormField>
+      <TextField label="Title" placeholder="Enter document title" value={title} onChange={setTitle} />
       <div>
         <label className={dialogStyles.label}>File</label>
         <input id="file-upload" type="file" className="hidden" accept={acceptFilter} onChange={handleFileSelect} />
@@ -86,15 +78,13 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
         </label>
         {selectedFile && <p className="text-xs mt-2 text-ink-muted">File size: {megabytes(selectedFile.size)}</p>}
       </div>
-      <FormField label="Notes (optional)">
-        <textarea
-          className={textAreaClass}
-          rows={3}
-          placeholder="Additional notes about this document..."
-          value={notes}
-          onChange={(e) => setNotes(e.target.value)}
-        />
-      </FormField>
+      <TextAreaField
+        label="Notes (optional)"
+        rows={3}
+        placeholder="Additional notes about this document..."
+        value={notes}
+        onChange={setNotes}
+      />
       <FormFooter submitText="Save Document" onSubmit={handleCreateDocument} onCancel={onClose} />
     </div>
   );

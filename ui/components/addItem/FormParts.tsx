@@ -23,6 +23,41 @@ export function FormField({ label, children }: { label: string; children: ReactN
   );
 }
 
+interface TextBoxProps {
+  label: string;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+export function TextField({ label, type = 'text', ...box }: TextBoxProps & { type?: 'text' | 'url' }) {
+  return (
+    <FormField label={label}>
+      <input
+        className={inputClass}
+        type={type}
+        placeholder={box.placeholder}
+        value={box.value}
+        onChange={(e) => box.onChange(e.target.value)}
+      />
+    </FormField>
+  );
+}
+
+export function TextAreaField({ label, rows, ...box }: TextBoxProps & { rows: number }) {
+  return (
+    <FormField label={label}>
+      <textarea
+        className={textAreaClass}
+        rows={rows}
+        placeholder={box.placeholder}
+        value={box.value}
+        onChange={(e) => box.onChange(e.target.value)}
+      />
+    </FormField>
+  );
+}
+
 export function FormFooter({
   submitText,
   onSubmit,

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useVaultStore } from '../../stores/vaultStore';
-import { FormField, FormFooter, inputClass, textAreaClass, useFormNotices } from './FormParts';
+import { FormFooter, TextAreaField, TextField, useFormNotices } from './FormParts';
 
 export function NoteForm({ onClose }: { onClose: () => void }) {
   const createNote = useVaultStore((s) => s.createNote);
@@ -21,24 +21,14 @@ export function NoteForm({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="space-y-6">
-      <FormField label="Title">
-        <input
-          className={inputClass}
-          type="text"
-          placeholder="Enter note title"
-          value={title}
-          onChange={(e) => setTitle(e.target.value)}
-        />
-      </FormField>
-      <FormField label="Content">
-        <textarea
-          className={textAreaClass}
-          rows={8}
-          placeholder="Enter your note content..."
-          value={content}
-          onChange={(e) => setContent(e.target.value)}
-        />
-      </FormField>
+      <TextField label="Title" placeholder="Enter note title" value={title} onChange={setTitle} />
+      <TextAreaField
+        label="Content"
+        rows={8}
+        placeholder="Enter your note content..."
+        value={content}
+        onChange={setContent}
+      />
       <FormFooter submitText="Create Note" onSubmit={handleCreateNote} onCancel={onClose} />
     </div>
   );

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { dialogStyles } from '../../lib/dialogStyles';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useSecretBox } from '../SecretInput';
-import { FormField, FormFooter, inputClass, optional, textAreaClass, useFormNotices } from './FormParts';
+import { FormField, FormFooter, inputClass, optional, TextAreaField, TextField, useFormNotices } from './FormParts';
 
 export function PasswordForm({ onClose }: { onClose: () => void }) {
   const createPassword = useVaultStore((s) => s.createPassword);
@@ -57,34 +57,16 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="space-y-6">
-      <FormField label="Title">
-        <input
-          className={inputClass}
-          type="text"
-          placeholder="e.g., Gmail Account"
-          value={title}
-          onChange={(e) => setTitle(e.target.value)}
-        />
-      </FormField>
+      <TextField label="Title" placeholder="e.g., Gmail Account" value={title} onChange={setTitle} />
       <div className="grid grid-cols-1 md:grid-cols-2 gap-4">
-        <FormField label="Username/Email">
-          <input
-            className={inputClass}
-            type="text"
-            placeholder="user@example.com"
-            value={username}
-            onChange={(e) => setUsername(e.target.value)}
-          />
-        </FormField>
-        <FormField label="Website (optional)">
-          <input
-            className={inputClass}
-            type="url"
-            placeholder="https://example.com"
-            value={website}
-            onChange={(e) => setWebsite(e.target.value)}
-          />
-        </FormField>
+        <TextField label="Username/Email" placeholder="user@example.com" value={username} onChange={setUsername} />
+        <TextField
+          label="Website (optional)"
+          type="url"
+          placeholder="https://example.com"
+          value={website}
+          onChange={setWebsite}
+        />
       </div>
       <FormField label="Password">
         <div className="relative">
@@ -118,15 +100,13 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
           </div>
         </div>
       </FormField>
-      <FormField label="Notes (optional)">
-        <textarea
-          className={textAreaClass}
-          rows={3}
-          placeholder="Additional notes about this password..."
-          value={notes}
-          onChange={(e) => setNotes(e.target.value)}
-        />
-      </FormField>
+      <TextAreaField
+        label="Notes (optional)"
+        rows={3}
+        placeholder="Additional notes about this password..."
+        value={notes}
+        onChange={setNotes}
+      />
       <FormFooter submitText="Save Password" onSubmit={handleCreatePassword} onCancel={onClose} />
     </div>
   );
