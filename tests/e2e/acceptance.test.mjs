@@ -75,6 +75,7 @@ test('a backup outlives a self-destructed vault and restores every item', async 
     assert.ok(existsSync(backup));
 
     // Self-destruct: switched on, then five wrong passwords.
+    await app.closeToasts();
     await app.clickButton('Settings');
     await app.selectTab('Security');
     await app.clickButton('Self-Destruct Protection');
@@ -91,6 +92,8 @@ test('a backup outlives a self-destructed vault and restores every item', async 
     await app.waitForText('[data-testid=item-list], .p-12', 'No items found');
 
     // A wrong backup password imports nothing; the right one everything.
+    // The toasts of the new vault lie over the Settings button: closed first.
+    await app.closeToasts();
     await app.clickButton('Settings');
     await app.selectTab('Backup');
     await app.fill('Enter password to decrypt backup', 'wrong secret');

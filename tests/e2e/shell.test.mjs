@@ -174,19 +174,23 @@ test('the main frame never leaves our origin and opens no windows', async () => 
   assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });
 
+// Saves `text` under `name` through a download of the page, as the detail
+// dialog saves a document.
+const download = (name, text, type = 'application/octet-stream') =>
+  app.eval(
+    `const [name, text, type] = arguments;
+     const url = URL.createObjectURL(new Blob([text], { type }));
+     const a = document.createElement('a');
+     a.href = url; a.download = name;
+     document.body.appendChild(a); a.click(); a.remove();
+     URL.revokeObjectURL(url);
+     return null;`,
+    name,
+    text,
+    type,
+  );
+
 test('downloads land in the Downloads folder under their last name component, never overwriting', async () => {
-  const download = (name, text) =>
-    app.eval(
-      `const [name, text] = arguments;
-       const url = URL.createObjectURL(new Blob([text], { type: 'application/octet-stream' }));
-       const a = document.createElement('a');
-       a.href = url; a.download = name;
-       document.body.appendChild(a); a.click(); a.remove();
-       URL.revokeObjectURL(url);
-       return null;`,
-      name,
-      text,
-    );
   const waitForFile = async (file) => {
     await app.driver.wait(async () => existsSync(file), 10_000, `${file} never appeared`);
     await new Promise((resolve) => setTimeout(resolve, 300));
@@ -207,24 +211,12 @@ test('downloads land in the Downloads folder under their last name component, ne
 });
 
 test('a name over 255 bytes lands shortened; a Downloads folder that cannot be used fails the download', async () => {
-  const download = (name, text) =>
-    app.eval(
-      `const [name, text] = arguments;
-       const url = URL.createObjectURL(new Blob([text], { type: 'application/pdf' }));
-       const a = document.createElement('a');
-       a.href = url; a.download = name;
-       document.body.appendChild(a); a.click(); a.remove();
-       URL.revokeObjectURL(url);
-       return null;`,
-      name,
-      text,
-    );
   const long = 'Ü'.repeat(148) + '.pdf';
   assert.equal(Buffer.byteLength(long), 300);
   const shortened = 'Ü'.repeat(125) + '.pdf';
   const numbered = 'Ü'.repeat(123) + ' (1).pdf';
   for (const [text, name] of [['first', shortened], ['second', numbered]]) {
-    await download(long, text);
+    await download(long, text, 'application/pdf');
     const file = path.join(app.dirs.downloads, name);
     await app.driver.wait(async () => existsSync(file), 10_000, `${name.length}-character name never appeared`);
     await new Promise((resolve) => setTimeout(resolve, 300));
@@ -236,7 +228,7 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
   renameSync(app.dirs.downloads, moved);
   writeFileSync(app.dirs.downloads, 'not a folder');
   try {
-    await download('refused.pdf', 'nowhere');
+    await download('refused.pdf', 'nowhere', 'application/pdf');
     await app.driver.wait(
       async () => app.output.join('').includes('download failed: cannot write into'),
       10_000,
