@@ -28,7 +28,7 @@ async function lockedVault(app, settings) {
       settings,
     );
   }
-  await app.eval(`setTimeout(() => location.reload(), 0)`);
+  await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
 }
 

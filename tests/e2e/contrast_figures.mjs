@@ -267,9 +267,9 @@ async function walkTheme(theme) {
   try {
     await app.eval(
       `localStorage.setItem('vault-theme', JSON.stringify({ state: { isDark: ${theme === 'dark'} }, version: 0 }));
-       setTimeout(() => location.reload(), 0);`,
+`,
     );
-    await sleep(1500);
+    await app.reload();
     await app.waitForText('body', 'Get Started', { timeout: 20_000 });
     await app.eval(KEEP_RENDERING);
     await record(app, theme, 'first-run welcome');
@@ -341,8 +341,7 @@ async function walkTheme(theme) {
 
     await app.clickButton('Back');
     await app.waitForDashboard();
-    await app.eval(`setTimeout(() => location.reload(), 0)`);
-    await sleep(1500);
+    await app.reload();
     await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
     await app.eval(KEEP_RENDERING);
     await app.closeToasts();

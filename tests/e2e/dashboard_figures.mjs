@@ -91,9 +91,7 @@ async function createNotes(app, from, to) {
 }
 
 async function reloadOntoUnlock(app) {
-  await app.eval(`setTimeout(() => location.reload(), 0)`);
-  // A driver command still on the old page fails with the reload.
-  await sleep(1500);
+  await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
   await app.closeToasts();
 }

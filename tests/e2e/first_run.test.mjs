@@ -52,8 +52,7 @@ async function useTheme(app, record) {
     `if (arguments[0] === null) localStorage.removeItem('vault-theme'); else localStorage.setItem('vault-theme', arguments[0]);`,
     record,
   );
-  await app.driver.navigate().refresh();
-  await app.driver.wait(async () => app.eval('return document.readyState === "complete" && !!window.__VELLORAN_IPC__'), 10_000);
+  await app.reload();
 }
 
 const rootIsDark = (app) => app.eval(`return document.documentElement.classList.contains('dark')`);
@@ -89,7 +88,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   assert.equal(await app.invoke('check_vault_exists'), true);
 
   // A reload starts the interface over: locked, with the vault file present.
-  await app.driver.navigate().refresh();
+  await app.reload();
   const field = await app.waitFor('input[placeholder="Enter master password"]');
   await waitText(app, 'Unlock your secure vault');
   await sleep(SETTLE_MS);

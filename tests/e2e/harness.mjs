@@ -171,6 +171,19 @@ async function waitForWindow(title, timeout) {
   throw new Error(`no window titled "${title}" appeared`);
 }
 
+// Until the page has loaded and its bridge is ready. A command that reaches
+// a page on its way out fails; the next poll asks the new one.
+async function waitForPage(driver, timeout) {
+  await driver.wait(
+    async () =>
+      driver
+        .executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__')
+        .catch(() => false),
+    timeout,
+    'the page did not load',
+  );
+}
+
 export async function launch({ dirs: givenDirs, program = programPath } = {}) {
   if (!existsSync(program)) {
     throw new Error(`${program} is missing: build the shell first`);
@@ -220,11 +233,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       })
       .build();
     await driver.manage().setTimeouts({ script: 120_000 });
-    await driver.wait(
-      async () => driver.executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__'),
-      DEFAULT_TIMEOUT,
-      'the page did not load',
-    );
+    await waitForPage(driver, DEFAULT_TIMEOUT);
   } catch (error) {
     await quit({ keepDirs: Boolean(givenDirs) });
     throw new Error(`${error.message}\n${output.join('')}`);
@@ -273,6 +282,12 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     },
     async waitForGone(css, { timeout = DEFAULT_TIMEOUT } = {}) {
       await driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, timeout, `${css} stayed`);
+    },
+    // Loads the page again from the start (the interface locks) and waits
+    // for the new one.
+    async reload() {
+      await driver.navigate().refresh();
+      await waitForPage(driver, 20_000);
     },
     async click(css) {
       await (await waitFor(css)).click();

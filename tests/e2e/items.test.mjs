@@ -151,7 +151,7 @@ test('with 1,000 items the dashboard stays responsive', async (t) => {
   assert.equal(made, 998);
 
   // A fresh page on the unlock screen; the unlock ends on the dashboard.
-  await app.eval(`setTimeout(() => location.reload(), 0)`);
+  await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
   await app.closeToasts();
   await app.eval(`
