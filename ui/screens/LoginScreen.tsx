@@ -36,15 +36,19 @@ export function LoginScreen() {
   const [locked, setLocked] = useState(false);
   const [secondsLeft, setSecondsLeft] = useState(0);
 
-  // One one-second timer at a time, each started after the previous fired.
+  // One one-second timer at a time, each started after the previous fired;
+  // the last one lifts the lock.
   useEffect(() => {
     if (!locked) return;
-    if (secondsLeft <= 0) {
+    const tick = setTimeout(() => {
+      if (secondsLeft > 1) {
+        setSecondsLeft(secondsLeft - 1);
+        return;
+      }
+      setSecondsLeft(0);
       setLocked(false);
       setFailedAttempts(0);
-      return;
-    }
-    const tick = setTimeout(() => setSecondsLeft((s) => s - 1), 1000);
+    }, 1000);
     return () => clearTimeout(tick);
   }, [locked, secondsLeft]);
 
