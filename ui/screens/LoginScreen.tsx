@@ -3,6 +3,7 @@ import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { SecretInput } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
+import { rise } from '../lib/motion';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -12,12 +13,6 @@ export const MAX_ATTEMPTS = 5;
 export const LOCKOUT_SECONDS = 30;
 
 const toggleLabels = { show: 'Show password', hide: 'Hide password' };
-
-const rise = (delay: number) => ({
-  initial: { opacity: 0, y: 20 },
-  animate: { opacity: 1, y: 0 },
-  transition: { delay },
-});
 
 // The attempt limit lives here alone: the native side keeps no count, so
 // every rejection of the unlock request is one failed attempt, whatever its
