@@ -3,7 +3,7 @@ import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { SecretInput } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
-import { rise } from '../lib/motion';
+import { dropIn, rise } from '../lib/motion';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -112,12 +112,7 @@ export function LoginScreen() {
 
   return (
     <AuthScreenFrame>
-      <motion.div
-        initial={{ opacity: 0, y: -20 }}
-        animate={{ opacity: 1, y: 0 }}
-        transition={{ delay: 0.2 }}
-        className="glass rounded-3xl p-8 text-center"
-      >
+      <motion.div {...dropIn} transition={{ delay: 0.2 }} className="glass rounded-3xl p-8 text-center">
         <motion.img
           src={isDark ? '/logo-bg.png' : '/logo.png'}
           alt="Velloran Vault"

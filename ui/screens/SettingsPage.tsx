@@ -9,7 +9,7 @@ import { BackupTab } from './settings/BackupTab';
 import { GeneralTab } from './settings/GeneralTab';
 import { SecurityTab } from './settings/SecurityTab';
 import { heading } from './settings/SettingsParts';
-import { press, rise } from '../lib/motion';
+import { dropIn, press, rise } from '../lib/motion';
 
 export { autoLockOptions } from './settings/GeneralTab';
 
@@ -35,11 +35,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
 
   return (
     <PageBackground>
-      <motion.div
-        initial={{ opacity: 0, y: -20 }}
-        animate={{ opacity: 1, y: 0 }}
-        className="flex items-center justify-between p-6 pt-16"
-      >
+      <motion.div {...dropIn} className="flex items-center justify-between p-6 pt-16">
         <div className="flex items-center space-x-4">
           <motion.button
             type="button"
