@@ -66,13 +66,9 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
   detail::remove_abandoned_scratch_files(folder);
   auto scratch = detail::ScratchFile::create(folder);
   if (!scratch) return std::unexpected("Failed to create database file: " + scratch.error());
-  {
-    auto building = database::Database::open(database_url(scratch->path()));
-    if (!building) return std::unexpected(building.error().display());
-    auto stored = building->ensure_password_hash(key);
-    // No connection may stay on the scratch name once it is given up.
-    building->close();
-    if (!stored) return std::unexpected(stored.error().display());
+  // No connection stays on the scratch name once it is built.
+  if (auto built = database::Database::build_new_vault(database_url(scratch->path()), key); !built) {
+    return std::unexpected(built.error().display());
   }
   if (auto published = scratch->publish(*target); !published) {
     return std::unexpected("Failed to create database file: " + published.error());
