@@ -70,17 +70,24 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(std::s
 }
 
 std::expected<std::string, CryptoError> CryptoManager::decrypt(const records::EncryptedData& envelope) const {
-  auto nonce = base64_decode(envelope.nonce);
+  return decrypt(envelope.data, envelope.nonce);
+}
+
+std::expected<std::string, CryptoError> CryptoManager::decrypt(std::string_view data,
+                                                               std::string_view nonce_text) const {
+  auto nonce = base64_decode(nonce_text);
   if (!nonce) {
     return std::unexpected(CryptoError::decryption(std::move(nonce.error())));
   }
   // The sealed bytes are decoded into the buffer that becomes the plaintext
   // and decrypted there in place: a large document is held once, not as
-  // sealed bytes beside its plaintext.
-  const std::size_t sealed_size = detail::base64_decoded_length(envelope.data);
-  std::string buffer(sealed_size, '\0');
+  // sealed bytes beside its plaintext. The decoder writes every byte, so the
+  // buffer is not cleared first.
+  const std::size_t sealed_size = detail::base64_decoded_length(data);
+  std::string buffer;
+  buffer.resize_and_overwrite(sealed_size, [](char*, std::size_t n) { return n; });
   auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
-  if (auto decoded = detail::base64_decode_to(envelope.data, bytes); !decoded) {
+  if (auto decoded = detail::base64_decode_to(data, bytes); !decoded) {
     return std::unexpected(CryptoError::decryption(std::move(decoded.error())));
   }
   if (nonce->size() != detail::kNonceLength) {

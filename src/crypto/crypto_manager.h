@@ -41,6 +41,10 @@ class CryptoManager {
   // length"), data shorter than a tag or a tag that does not match (the
   // cipher's failure text), a plaintext that is not UTF-8 (the check's words).
   [[nodiscard]] std::expected<std::string, CryptoError> decrypt(const records::EncryptedData& envelope) const;
+  // The same from the envelope's two Base64 texts wherever they are (a
+  // database row's text, say), so that they need not be copied first.
+  [[nodiscard]] std::expected<std::string, CryptoError> decrypt(std::string_view data,
+                                                                std::string_view nonce) const;
 
  private:
   explicit CryptoManager(std::shared_ptr<const detail::KeyedCipher> cipher) : cipher_(std::move(cipher)) {}

@@ -26,6 +26,8 @@ std::unexpected<DatabaseError> query_error(detail::SqlError error) {
   return query_error(std::move(error.message));
 }
 
+std::expected<Payload, DatabaseError> read_payload(std::string_view plaintext, PayloadKind kind);
+
 std::unexpected<DatabaseError> no_manager(crypto::CryptoError (*kind)(std::string)) {
   return std::unexpected(DatabaseError::encryption(kind("Crypto manager not initialized")));
 }
@@ -271,20 +273,45 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
 
   auto plaintext = crypto_->decrypt(item.encrypted_data);
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  return read_payload(*plaintext, kind);
+}
 
+std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string_view id,
+                                                                     PayloadKind kind) const {
+  std::expected<std::string, crypto::CryptoError> plaintext = std::string();
+  {
+    auto query = detail::prepare_pooled(*pool_, detail::sql::kItemById);
+    if (!query) return std::unexpected(DatabaseError::not_found());
+    if (!query->statement.bind_text(1, id)) return std::unexpected(DatabaseError::not_found());
+    auto row = query->statement.step();
+    if (!row || !*row) return std::unexpected(DatabaseError::not_found());
+    auto envelope = detail::map_item_row_envelope(query->statement);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (!crypto_) return no_manager(&crypto::CryptoError::decryption);
+    plaintext = crypto_->decrypt(envelope->data.text(), envelope->nonce.text());
+  }
+  if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  return read_payload(*plaintext, kind);
+}
+
+namespace {
+
+std::expected<Payload, DatabaseError> read_payload(std::string_view plaintext, PayloadKind kind) {
   auto as_payload = [](auto parsed) -> std::expected<Payload, DatabaseError> {
     if (!parsed) return query_error(std::move(parsed.error().message));
     return Payload(std::move(*parsed));
   };
   switch (kind) {
     case PayloadKind::Note:
-      return as_payload(records::parse_note_data_json(*plaintext));
+      return as_payload(records::parse_note_data_json(plaintext));
     case PayloadKind::Password:
-      return as_payload(records::parse_password_data_json(*plaintext));
+      return as_payload(records::parse_password_data_json(plaintext));
     case PayloadKind::Document:
-      return as_payload(records::parse_document_data_json(*plaintext));
+      return as_payload(records::parse_document_data_json(plaintext));
   }
   return query_error("unknown payload kind");
 }
+
+}  // namespace
 
 }  // namespace velloran::database
