@@ -278,8 +278,12 @@ std::expected<ItemType, ReaderError> parse_item_type_json(std::string_view text)
   return std::unexpected(p.take_error());
 }
 
-std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text) {
-  EncryptedData record;
+namespace {
+
+// Both envelope readers: the same fields and errors, into copies or views.
+template <typename Envelope>
+std::expected<Envelope, ReaderError> read_envelope(std::string_view text) {
+  Envelope record;
   const std::array<detail::Field, 2> fields{{{"data", &record.data}, {"nonce", &record.nonce}}};
   if (auto error = detail::read_record_text(
           text, fields, {"struct EncryptedData", "struct EncryptedData with 2 elements"})) {
@@ -288,14 +292,14 @@ std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_
   return record;
 }
 
+}  // namespace
+
+std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text) {
+  return read_envelope<EncryptedData>(text);
+}
+
 std::expected<EncryptedDataText, ReaderError> parse_encrypted_data_json_in_place(std::string_view text) {
-  EncryptedDataText record;
-  const std::array<detail::Field, 2> fields{{{"data", &record.data}, {"nonce", &record.nonce}}};
-  if (auto error = detail::read_record_text(
-          text, fields, {"struct EncryptedData", "struct EncryptedData with 2 elements"})) {
-    return std::unexpected(std::move(*error));
-  }
-  return record;
+  return read_envelope<EncryptedDataText>(text);
 }
 
 std::expected<NoteData, ReaderError> parse_note_data_json(std::string_view text) {
