@@ -30,8 +30,23 @@ std::expected<CryptoManager, CryptoError> CryptoManager::from_key(const DerivedK
   return CryptoManager(std::move(cipher));
 }
 
+std::size_t CryptoManager::sealed_text_length(std::size_t n) {
+  return detail::base64_encoded_length(n + detail::kTagLength);
+}
+
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
     std::span<const std::uint8_t> plaintext) const {
+  if (plaintext.size() > detail::kMaxMessageLength) {
+    return std::unexpected(CryptoError::encryption(kCipherFailureText));
+  }
+  std::string data(sealed_text_length(plaintext.size()), '\0');
+  auto nonce = encrypt_into(plaintext, data.data());
+  if (!nonce) return std::unexpected(std::move(nonce.error()));
+  return records::EncryptedData{.data = std::move(data), .nonce = std::move(*nonce)};
+}
+
+std::expected<std::string, CryptoError> CryptoManager::encrypt_into(std::span<const std::uint8_t> plaintext,
+                                                                    char* data_out) const {
   const std::size_t n = plaintext.size();
   if (n > detail::kMaxMessageLength) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
@@ -47,8 +62,7 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
   // multiple of 3 bytes, so their encodings join into that of the whole.
   constexpr std::size_t kPiece = 12 * 1024;
   std::array<std::uint8_t, kPiece + detail::kTagLength> piece;
-  std::string data(detail::base64_encoded_length(n + detail::kTagLength), '\0');
-  char* out = data.data();
+  char* out = data_out;
   bool sealed = true;
   std::size_t done = 0;
   for (; n - done > kPiece && sealed; done += kPiece, out += detail::base64_encoded_length(kPiece)) {
@@ -62,7 +76,7 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
   if (!sealed) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }
-  return records::EncryptedData{.data = std::move(data), .nonce = base64_encode(nonce)};
+  return base64_encode(nonce);
 }
 
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(std::string_view plaintext) const {

@@ -34,6 +34,13 @@ class CryptoManager {
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(
       std::span<const std::uint8_t> plaintext) const;
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::string_view plaintext) const;
+  // encrypt, writing the envelope's data text to `data_out`, which has room
+  // for sealed_text_length(plaintext.size()) characters, wherever the caller
+  // wants it (inside a reply's text, say); answers the nonce's text.
+  [[nodiscard]] std::expected<std::string, CryptoError> encrypt_into(std::span<const std::uint8_t> plaintext,
+                                                                     char* data_out) const;
+  // How long the data text of an envelope of n bytes is.
+  [[nodiscard]] static std::size_t sealed_text_length(std::size_t n);
 
   // Opens the envelope into UTF-8 text. Every failure is a Decryption error,
   // checked in this order: the nonce's Base64 text, the data's Base64 text

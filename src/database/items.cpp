@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -140,24 +141,41 @@ std::expected<std::string, DatabaseError> Database::create_item_json(std::string
   if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
 
   // Each large piece is let go as soon as the next one is made, so a document
-  // is held at most twice at a time: the payload before it is sealed, the
-  // payload text while it is, the envelope until the item's text holds it.
+  // is held at most twice at a time: the payload before its text is written,
+  // the payload text while it is sealed straight into the item's text.
   std::string plaintext = payload_json(payload);
   payload = records::NoteData{};
-  auto envelope = crypto_->encrypt(plaintext);
-  std::string().swap(plaintext);
-  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(plaintext.data());
+  const std::size_t data_length = crypto::CryptoManager::sealed_text_length(plaintext.size());
 
-  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  // The item's text is written first with an empty data text and a nonce
+  // of the right length, both Base64 and so written as they are; the data
+  // text is then sealed into the gap made for it, and the nonce put in.
+  constexpr std::string_view kNoncePlaceholder = "AAAAAAAAAAAAAAAA";
+  constexpr std::string_view kDataStart = "{\"data\":\"";
+  constexpr std::string_view kNonceStart = "\",\"nonce\":\"";
+  records::VaultItem item = new_item(title, type, records::EncryptedData{"", std::string(kNoncePlaceholder)});
   std::string json;
-  json.reserve(256 + item.id.size() + 6 * item.title.size() + item.encrypted_data.data.size() +
-               item.encrypted_data.nonce.size());
+  json.reserve(256 + item.id.size() + 6 * item.title.size() + data_length);
   records::TextSpan envelope_span;
   records::write_vault_item_json_marking_envelope(json, item, envelope_span);
-  std::string().swap(item.encrypted_data.data);
+  const std::string_view written = std::string_view(json).substr(envelope_span.offset);
+  if (!written.starts_with(kDataStart) || !written.substr(kDataStart.size()).starts_with(kNonceStart)) {
+    return query_error("the item's text is not in the form its envelope is sealed into");
+  }
+  const std::size_t data_at = envelope_span.offset + kDataStart.size();
+  const std::size_t tail = json.size() - data_at;
+  // Every new byte is written below: the gap by the sealing, the rest by the move.
+  json.resize_and_overwrite(json.size() + data_length, [](char*, std::size_t n) { return n; });
+  std::memmove(json.data() + data_at + data_length, json.data() + data_at, tail);
+  auto nonce = crypto_->encrypt_into({bytes, plaintext.size()}, json.data() + data_at);
+  std::string().swap(plaintext);
+  if (!nonce) return std::unexpected(DatabaseError::encryption(std::move(nonce.error())));
+  json.replace(data_at + data_length + kNonceStart.size(), kNoncePlaceholder.size(), *nonce);
+
   // The row stores the very envelope text the item's JSON carries.
   const std::string_view envelope_text =
-      std::string_view(json).substr(envelope_span.offset, envelope_span.length);
+      std::string_view(json).substr(envelope_span.offset, envelope_span.length + data_length);
   if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_text); !inserted) {
     return query_error(std::move(inserted.error()));
   }
