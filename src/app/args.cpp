@@ -1,7 +1,6 @@
 #include "app/args.h"
 
-#include <openssl/crypto.h>
-
+#include "crypto/wiped_on_exit.h"
 #include "records/reader_messages.h"
 
 namespace velloran::app {
@@ -61,11 +60,11 @@ std::expected<std::string, ArgError> Args::take_text(std::string_view key) const
   if (!(*found)->is_string()) return text(key);
   // Found, so the body is an object holding the key.
   auto& source = std::get<nlohmann::json>(*owned_).find(key)->get_ref<std::string&>();
-  std::string taken(std::move(source));
   // A short text is copied out of the string's own storage, not moved: no
-  // byte of it (a password) stays behind there.
-  OPENSSL_cleanse(source.data(), source.capacity());
-  return taken;
+  // byte of it (a password) may stay behind there, wiped once the result is
+  // made. The result is made in place, so no moved-from local keeps a copy.
+  const crypto::WipedOnExit wipe_source(source);
+  return std::expected<std::string, ArgError>(std::in_place, std::move(source));
 }
 
 std::expected<bool, ArgError> Args::boolean(std::string_view key) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/random.h"
+#include "crypto/wiped_on_exit.h"
 #include "database/database.h"
 #include "database/row_mapping.h"
 #include "database/sql_text.h"
@@ -291,6 +292,8 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
 
   auto plaintext = crypto_->decrypt(item.encrypted_data);
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  // Read into the payload's own strings, then freed wiped.
+  const crypto::WipedOnExit wipe_plaintext(*plaintext);
   return read_payload(*plaintext, kind);
 }
 
@@ -309,6 +312,8 @@ std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string
     plaintext = crypto_->decrypt(envelope->data.text(), envelope->nonce.text());
   }
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  // Read into the payload's own strings, then freed wiped.
+  const crypto::WipedOnExit wipe_plaintext(*plaintext);
   return read_payload(*plaintext, kind);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/args.h"
+#include "crypto/wiped_on_exit.h"
 
 namespace velloran::app::commands {
 
@@ -16,7 +17,7 @@ struct BackupArgs {
   std::string file_path;
   std::string backup_password;
 
-  ~BackupArgs() { OPENSSL_cleanse(backup_password.data(), backup_password.size()); }
+  ~BackupArgs() { OPENSSL_cleanse(backup_password.data(), backup_password.capacity()); }
 };
 
 inline std::expected<BackupArgs, ArgError> decode_backup_args(const Args& args) {
@@ -24,6 +25,8 @@ inline std::expected<BackupArgs, ArgError> decode_backup_args(const Args& args) 
   if (!file_path) return std::unexpected(std::move(file_path.error()));
   auto backup_password = args.take_text("backupPassword");
   if (!backup_password) return std::unexpected(std::move(backup_password.error()));
+  // A short password is copied out, not moved: the local goes wiped too.
+  const crypto::WipedOnExit wipe_local(*backup_password);
   return BackupArgs{std::move(*file_path), std::move(*backup_password)};
 }
 

@@ -26,6 +26,7 @@
 #include "app/os_error.h"
 #include "app/vault_file.h"
 #include "crypto/key_derivation.h"
+#include "crypto/wiped_on_exit.h"
 
 namespace velloran::app::commands {
 
@@ -190,18 +191,6 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
       "Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error);
 }
 
-// Wipes the text when the command ends, on every path.
-class WipedOnExit {
- public:
-  explicit WipedOnExit(std::string& text) : text_(&text) {}
-  WipedOnExit(const WipedOnExit&) = delete;
-  WipedOnExit& operator=(const WipedOnExit&) = delete;
-  ~WipedOnExit() { OPENSSL_cleanse(text_->data(), text_->capacity()); }
-
- private:
-  std::string* text_;
-};
-
 }  // namespace
 
 asio::awaitable<void> initialize_vault(AppState& state, Call call) {
@@ -213,7 +202,7 @@ asio::awaitable<void> initialize_vault(AppState& state, Call call) {
     call.respond(Reply::failure(password.error().message));
     co_return;
   }
-  const WipedOnExit wipe_password(*password);
+  const crypto::WipedOnExit wipe_password(*password);
   const std::uint64_t destructions_at_start = state.destructions.load();
   auto path = vault_db_path();
   if (!path) {
