@@ -21,6 +21,29 @@ enum class PayloadKind { Note, Password, Document };
 
 using Payload = std::variant<records::NoteData, records::PasswordData, records::DocumentData>;
 
+// A document's payload read in place: its texts are views into the plaintext
+// it holds (a large file's data is not copied out of it), and that plaintext
+// is wiped when it goes or is replaced.
+class DecryptedDocument {
+ public:
+  DecryptedDocument(std::unique_ptr<std::string> plaintext, records::DocumentDataText fields)
+      : plaintext_(std::move(plaintext)), fields_(std::move(fields)) {}
+  DecryptedDocument(DecryptedDocument&&) noexcept = default;
+  DecryptedDocument& operator=(DecryptedDocument&& other) noexcept;
+  DecryptedDocument(const DecryptedDocument&) = delete;
+  DecryptedDocument& operator=(const DecryptedDocument&) = delete;
+  ~DecryptedDocument() { wipe(); }
+
+  [[nodiscard]] const records::DocumentDataText& fields() const { return fields_; }
+
+ private:
+  void wipe() noexcept;
+
+  // Held by pointer so that moving this keeps the views' text in place.
+  std::unique_ptr<std::string> plaintext_;
+  records::DocumentDataText fields_;
+};
+
 // The open vault file: the connection pool and the database's own copy of the
 // vault's CryptoManager. Operations block the calling thread while SQLite
 // runs; callers hold the database slot's mutex around them. Every statement
@@ -90,6 +113,10 @@ class Database {
   // copied and is held only while it is decrypted.
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item_with_id(std::string_view id,
                                                                            PayloadKind kind) const;
+  // decrypt_item_with_id of a document, with the same errors, its texts left
+  // in the plaintext.
+  [[nodiscard]] std::expected<DecryptedDocument, DatabaseError> decrypt_document_with_id(
+      std::string_view id) const;
 
   // The pool as it stands (closed or not, connections open), to look at:
   // every statement on the file runs through this class.
@@ -105,6 +132,10 @@ class Database {
 
  private:
   explicit Database(std::shared_ptr<ConnectionPool> pool) : pool_(std::move(pool)) {}
+
+  // The plaintext of the item with `id`, or the errors of decrypt_item_with_id
+  // before the payload is read.
+  [[nodiscard]] std::expected<std::string, DatabaseError> decrypt_row(std::string_view id) const;
 
   std::shared_ptr<ConnectionPool> pool_;
   std::optional<crypto::CryptoManager> crypto_;

@@ -1,6 +1,8 @@
+#include <openssl/crypto.h>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -297,8 +299,7 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
   return read_payload(*plaintext, kind);
 }
 
-std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string_view id,
-                                                                     PayloadKind kind) const {
+std::expected<std::string, DatabaseError> Database::decrypt_row(std::string_view id) const {
   std::expected<std::string, crypto::CryptoError> plaintext = std::string();
   {
     auto query = detail::prepare_pooled(*pool_, detail::sql::kItemById);
@@ -312,9 +313,53 @@ std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string
     plaintext = crypto_->decrypt(envelope->data.text(), envelope->nonce.text());
   }
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  const crypto::WipedOnExit wipe_local(*plaintext);
+  return std::move(*plaintext);
+}
+
+std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string_view id,
+                                                                     PayloadKind kind) const {
+  auto plaintext = decrypt_row(id);
+  if (!plaintext) return std::unexpected(std::move(plaintext.error()));
   // Read into the payload's own strings, then freed wiped.
   const crypto::WipedOnExit wipe_plaintext(*plaintext);
   return read_payload(*plaintext, kind);
+}
+
+std::expected<DecryptedDocument, DatabaseError> Database::decrypt_document_with_id(
+    std::string_view id) const {
+  auto plaintext = decrypt_row(id);
+  if (!plaintext) return std::unexpected(std::move(plaintext.error()));
+  // Moved to the heap before it is read, so the views stay valid; a short
+  // text is copied by the move and its local goes wiped.
+  const crypto::WipedOnExit wipe_local(*plaintext);
+  auto owned = std::make_unique<std::string>(std::move(*plaintext));
+  auto fields = records::parse_document_data_json_in_place(*owned);
+  if (!fields) {
+    const crypto::WipedOnExit wipe_owned(*owned);
+    return query_error(std::move(fields.error().message));
+  }
+  return DecryptedDocument(std::move(owned), std::move(*fields));
+}
+
+DecryptedDocument& DecryptedDocument::operator=(DecryptedDocument&& other) noexcept {
+  if (this != &other) {
+    wipe();
+    plaintext_ = std::move(other.plaintext_);
+    fields_ = std::move(other.fields_);
+  }
+  return *this;
+}
+
+void DecryptedDocument::wipe() noexcept {
+  // Texts that held an escape were unescaped into copies of their own.
+  for (records::TextInJson* text : {&fields_.filename, &fields_.file_data, &fields_.mime_type}) {
+    if (text->unescaped) OPENSSL_cleanse(text->unescaped->data(), text->unescaped->capacity());
+  }
+  if (fields_.notes && fields_.notes->unescaped) {
+    OPENSSL_cleanse(fields_.notes->unescaped->data(), fields_.notes->unescaped->capacity());
+  }
+  if (plaintext_) OPENSSL_cleanse(plaintext_->data(), plaintext_->capacity());
 }
 
 namespace {

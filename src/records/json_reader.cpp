@@ -13,14 +13,17 @@ namespace {
 
 // Where a field's value goes; the kind of pointer is the kind of value the
 // field takes. An optional text is the only kind that may be left out.
-using FieldTarget =
-    std::variant<std::string*, bool*, std::optional<std::string>*, std::uint64_t*, TextInJson*>;
+using FieldTarget = std::variant<std::string*, bool*, std::optional<std::string>*, std::uint64_t*,
+                                 TextInJson*, std::optional<TextInJson>*>;
 
 struct Field {
   std::string_view name;
   FieldTarget target;
 
-  [[nodiscard]] bool required() const { return !std::holds_alternative<std::optional<std::string>*>(target); }
+  [[nodiscard]] bool required() const {
+    return !std::holds_alternative<std::optional<std::string>*>(target) &&
+           !std::holds_alternative<std::optional<TextInJson>*>(target);
+  }
 };
 
 struct RecordShape {
@@ -78,6 +81,15 @@ class RecordReader {
               return wrong_kind("a string");
             }
             return p.parse_string(target->emplace());
+          } else if constexpr (std::is_same_v<Target, std::optional<TextInJson>>) {
+            if (p.peek() == 'n') {
+              target->reset();
+              return p.parse_literal("null");
+            }
+            if (p.peek() != '"') {
+              return wrong_kind("a string");
+            }
+            return p.parse_string_in_place(target->emplace());
           } else {
             if (p.peek() != '-' && (p.peek() < '0' || p.peek() > '9')) {
               return wrong_kind("u64");
@@ -326,8 +338,12 @@ std::expected<PasswordData, ReaderError> parse_password_data_json(std::string_vi
   return record;
 }
 
-std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_view text) {
-  DocumentData record;
+namespace {
+
+// Both document readers: the same fields and errors, into copies or views.
+template <typename Document>
+std::expected<Document, ReaderError> read_document(std::string_view text) {
+  Document record;
   const std::array<detail::Field, 5> fields{{{"filename", &record.filename},
                                              {"file_data", &record.file_data},
                                              {"file_size", &record.file_size},
@@ -338,6 +354,16 @@ std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_vi
     return std::unexpected(std::move(*error));
   }
   return record;
+}
+
+}  // namespace
+
+std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_view text) {
+  return read_document<DocumentData>(text);
+}
+
+std::expected<DocumentDataText, ReaderError> parse_document_data_json_in_place(std::string_view text) {
+  return read_document<DocumentDataText>(text);
 }
 
 std::expected<std::vector<std::string>, ReaderError> parse_tags_json(std::string_view text) {

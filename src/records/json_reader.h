@@ -26,6 +26,10 @@ namespace velloran::records {
 [[nodiscard]] std::expected<NoteData, ReaderError> parse_note_data_json(std::string_view text);
 [[nodiscard]] std::expected<PasswordData, ReaderError> parse_password_data_json(std::string_view text);
 [[nodiscard]] std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_view text);
+// parse_document_data_json with the same errors, its texts left in `text`
+// where they hold no escape.
+[[nodiscard]] std::expected<DocumentDataText, ReaderError> parse_document_data_json_in_place(
+    std::string_view text);
 // The list-of-texts form: an array whose elements are all JSON strings.
 [[nodiscard]] std::expected<std::vector<std::string>, ReaderError> parse_tags_json(std::string_view text);
 

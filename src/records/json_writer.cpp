@@ -38,6 +38,34 @@ void append_list(std::string& out, std::span<const Element> elements, Writer wri
   out.push_back(']');
 }
 
+std::string_view text_of(const std::string& text) { return text; }
+std::string_view text_of(const TextInJson& text) { return text.text(); }
+
+// Both document forms, owned texts or views, write the same text.
+template <typename Document>
+void append_document(std::string& out, const Document& document) {
+  // One allocation for the whole text: growing past a 14 MB file_data would
+  // copy it again.
+  out.reserve(out.size() + text_of(document.filename).size() + text_of(document.file_data).size() +
+              text_of(document.mime_type).size() + (document.notes ? text_of(*document.notes).size() : 0) +
+              128);
+  out.append("{\"filename\":");
+  write_json_string(out, text_of(document.filename));
+  out.append(",\"file_data\":");
+  write_json_string(out, text_of(document.file_data));
+  out.append(",\"file_size\":");
+  append_integer(out, document.file_size);
+  out.append(",\"mime_type\":");
+  write_json_string(out, text_of(document.mime_type));
+  out.append(",\"notes\":");
+  if (document.notes) {
+    write_json_string(out, text_of(*document.notes));
+  } else {
+    out.append("null");
+  }
+  out.push_back('}');
+}
+
 void append_timestamp_string(std::string& out, const Timestamp& t) {
   out.push_back('"');
   append_timestamp(out, t, OffsetStyle::Z);
@@ -139,21 +167,11 @@ void write_password_data_json(std::string& out, const PasswordData& password) {
 }
 
 void write_document_data_json(std::string& out, const DocumentData& document) {
-  // One allocation for the whole text: growing past a 14 MB file_data would
-  // copy it again.
-  out.reserve(out.size() + document.filename.size() + document.file_data.size() + document.mime_type.size() +
-              (document.notes ? document.notes->size() : 0) + 128);
-  out.append("{\"filename\":");
-  write_json_string(out, document.filename);
-  out.append(",\"file_data\":");
-  write_json_string(out, document.file_data);
-  out.append(",\"file_size\":");
-  detail::append_integer(out, document.file_size);
-  out.append(",\"mime_type\":");
-  write_json_string(out, document.mime_type);
-  out.append(",\"notes\":");
-  detail::append_optional(out, document.notes);
-  out.push_back('}');
+  detail::append_document(out, document);
+}
+
+void write_document_data_text_json(std::string& out, const DocumentDataText& document) {
+  detail::append_document(out, document);
 }
 
 void write_vault_stats_json(std::string& out, const VaultStats& stats) {

@@ -25,6 +25,8 @@ void write_item_type_json(std::string& out, ItemType type);
 void write_note_data_json(std::string& out, const NoteData& note);
 void write_password_data_json(std::string& out, const PasswordData& password);
 void write_document_data_json(std::string& out, const DocumentData& document);
+// The same text from a payload read in place.
+void write_document_data_text_json(std::string& out, const DocumentDataText& document);
 void write_vault_stats_json(std::string& out, const VaultStats& stats);
 // The list-of-texts form (the `tags` column): an array of JSON strings.
 void write_tags_json(std::string& out, std::span<const std::string> tags);

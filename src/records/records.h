@@ -67,6 +67,16 @@ struct DocumentData {
   friend bool operator==(const DocumentData&, const DocumentData&) = default;
 };
 
+// A document's payload read without copying its texts out of the plaintext
+// it came from (the file data is megabytes): valid while that text is.
+struct DocumentDataText {
+  TextInJson filename;
+  TextInJson file_data;
+  std::uint64_t file_size = 0;
+  TextInJson mime_type;
+  std::optional<TextInJson> notes;
+};
+
 struct VaultItem {
   std::string id;
   std::string title;

@@ -89,6 +89,37 @@ TEST(PasswordDataJson, WritesAbsentOptionalsAsNullAndEmptyOnesAsEmptyStrings) {
             R"({"username":"","password":"","website":"","notes":null})");
 }
 
+// A document's reply is written from the payload read in place: it must be the
+// copying reader's text byte for byte, escapes and odd payloads included.
+TEST(DocumentDataJson, InPlaceReadWritesTheCopyingReadersText) {
+  const std::string cases[] = {
+      R"({"filename":"a.txt","file_data":"QQ==","file_size":1,"mime_type":"text/plain","notes":null})",
+      R"( {"notes":"n\"q\\","mime_type":"","file_size":0,"file_data":"Q\/Q=","filename":"a\tb"} )",
+      R"(["x.bin","plain text, not Base64: \u0001\u001f","7","",null])",
+      "{\"filename\":\"\xe2\x82\xac.txt\",\"file_data\":\"caf\xc3\xa9\",\"file_size\":18446744073709551615,"
+      "\"mime_type\":\"m\",\"notes\":\"\xf0\x9f\x94\x92\",\"unknown\":[1,{}]}",
+      R"({"filename":"a","file_data":"b","file_size":2,"mime_type":"c"})",
+      R"({"filename":"a","file_data":"first","file_data":"second","file_size":2,"mime_type":"c","notes":""})",
+      // Errors, each with the copying reader's text.
+      R"({"filename":"a","file_data":"b","mime_type":"c","notes":null})",
+      R"({"filename":"a","file_data":"b","file_size":-1,"mime_type":"c","notes":null})",
+      R"({"filename":"a","file_data":"b","file_size":1,"mime_type":"c","notes":5})",
+      R"({"filename":"a","file_data":"b\q","file_size":1,"mime_type":"c","notes":null})",
+      "{\"filename\":\"a\",\"file_data\":\"\xff\",\"file_size\":1,\"mime_type\":\"c\",\"notes\":null}",
+  };
+  for (const auto& text : cases) {
+    const auto copied = parse_document_data_json(text);
+    const auto in_place = parse_document_data_json_in_place(text);
+    ASSERT_EQ(in_place.has_value(), copied.has_value()) << text;
+    if (!copied) {
+      EXPECT_EQ(in_place.error().message, copied.error().message) << text;
+      continue;
+    }
+    EXPECT_EQ(written(*in_place, write_document_data_text_json), written(*copied, write_document_data_json))
+        << text;
+  }
+}
+
 TEST(DocumentDataJson, WritesFileSizeOverTheWholeUnsignedRange) {
   DocumentData doc{"a.txt", "QQ==", 0, "", std::nullopt};
   EXPECT_EQ(written(doc, write_document_data_json),

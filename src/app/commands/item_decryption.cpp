@@ -44,9 +44,13 @@ asio::awaitable<void> decrypt_password_data(AppState& state, Call call) {
                             decryption_work<records::PasswordData>(database::PayloadKind::Password));
 }
 
+// Read in place: the reply is written from views into the plaintext, so a
+// large file's data is not copied out of it first.
 asio::awaitable<void> decrypt_document_data(AppState& state, Call call) {
   return run_in_vault_frame(state, std::move(call), decode_id,
-                            decryption_work<records::DocumentData>(database::PayloadKind::Document));
+                            [](const database::Database& db, std::string& id) {
+                              return with_error_text(db.decrypt_document_with_id(id));
+                            });
 }
 
 }  // namespace velloran::app::commands

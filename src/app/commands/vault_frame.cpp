@@ -39,6 +39,10 @@ void write_reply_json(std::string& out, const records::DocumentData& document) {
   records::write_document_data_json(out, document);
 }
 
+void write_reply_json(std::string& out, const database::DecryptedDocument& document) {
+  records::write_document_data_text_json(out, document.fields());
+}
+
 void write_reply_json(std::string& out, const std::string& message) {
   records::write_json_string(out, message);
 }

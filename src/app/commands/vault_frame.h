@@ -45,6 +45,7 @@ void write_reply_json(std::string& out, const records::VaultStats& stats);
 void write_reply_json(std::string& out, const records::NoteData& note);
 void write_reply_json(std::string& out, const records::PasswordData& password);
 void write_reply_json(std::string& out, const records::DocumentData& document);
+void write_reply_json(std::string& out, const database::DecryptedDocument& document);
 void write_reply_json(std::string& out, const std::string& message);
 void write_reply_json(std::string& out, NullReply);
 
