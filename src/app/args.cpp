@@ -63,7 +63,9 @@ std::expected<std::string, ArgError> Args::take_text(std::string_view key) const
   auto& source = std::get<nlohmann::json>(*owned_).find(key)->get_ref<std::string&>();
   std::string taken(std::move(source));
   // A short text is copied out of the string's own storage, not moved: no
-  // byte of it (a password) stays behind there.
+  // byte of it (a password) stays behind there. The moved-from string is
+  // wiped, never read.
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   OPENSSL_cleanse(source.data(), source.capacity());
   return taken;
 }
