@@ -12,12 +12,8 @@
 #include "app_test_support.h"
 #include "crypto/password_generator.h"
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
-
-using testing::Harness;
-using testing::is_failure;
-using testing::is_success;
 
 TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
   const std::vector<std::string> names = {
@@ -219,7 +215,7 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
        "masterPassword but the IPC call used a bytes payload"},
       {"greet", json(R"({"name": "line\nbreak \"q\" \\ \u0001"})"), nullptr},
   };
-  testing::TempDataHome home;
+  TempDataHome home;
   Harness app;
   for (const auto& c : cases) {
     const Reply reply = app.call(c.command, c.body);
@@ -233,9 +229,9 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 asio::awaitable<void> throws_before_answering(AppState&, Call) {
@@ -275,4 +271,4 @@ TEST(Dispatcher, TurnsAnEscapingExceptionIntoOneFailure) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
