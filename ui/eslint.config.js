@@ -11,12 +11,17 @@ export default tseslint.config(
     files: ['**/*.{ts,tsx}'],
     languageOptions: { globals: globals.browser },
     plugins: { 'react-hooks': reactHooks },
-    // The two rules of hooks; the plugin's compiler-minded checks are left
-    // off until the code is written for that compiler.
+    // The rules of hooks and the compiler's checks, every one an error.
     rules: {
-      'react-hooks/rules-of-hooks': 'error',
-      'react-hooks/exhaustive-deps': 'error',
+      ...Object.fromEntries(Object.keys(reactHooks.configs['recommended-latest'].rules).map((r) => [r, 'error'])),
     },
+  },
+  {
+    // The tile draws the icon component that getItemIcon picks from a
+    // module-level table; the compiler cannot see that the call returns a
+    // constant and takes it for a component made while rendering.
+    files: ['components/ItemTypeTile.tsx'],
+    rules: { 'react-hooks/static-components': 'off' },
   },
   {
     files: ['*.config.{js,ts}'],

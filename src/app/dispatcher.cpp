@@ -1,12 +1,15 @@
 #include "app/dispatcher.h"
 
 #include <array>
+#include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/execution.hpp>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "app/commands/commands.h"
 
@@ -97,6 +100,22 @@ asio::awaitable<void> run_task(Task task, AppState& state, Call call) {
   if (error) once->answer(Reply::failure(failure_text(error)));
 }
 
+// The executor of a task's completion. A task has answered by the time it
+// completes and nothing is left to do, yet the pool's own executor would
+// post that nothing to the queue and wake another pool thread to run it:
+// this one runs it at once on the thread that ends the task.
+struct RunsInPlace {
+  template <typename Function>
+  void execute(Function&& function) const {
+    std::forward<Function>(function)();
+  }
+  // Asked for by post; the completion is the last thing the task does, so
+  // running it in place blocks nothing.
+  [[nodiscard]] RunsInPlace require(asio::execution::blocking_t::never_t) const { return *this; }
+  friend bool operator==(const RunsInPlace&, const RunsInPlace&) noexcept { return true; }
+  friend bool operator!=(const RunsInPlace&, const RunsInPlace&) noexcept { return false; }
+};
+
 }  // namespace
 
 std::string command_not_found_text(std::string_view name) {
@@ -131,7 +150,8 @@ bool dispatch_command(CommandRuntime& runtime, Call& call) {
 namespace detail {
 
 void spawn_task(CommandRuntime& runtime, TaskCommand command, Call call) {
-  asio::co_spawn(runtime.pool, run_task(command, runtime.state, std::move(call)), asio::detached);
+  asio::co_spawn(runtime.pool, run_task(command, runtime.state, std::move(call)),
+                 asio::bind_executor(RunsInPlace{}, asio::detached));
 }
 
 }  // namespace detail

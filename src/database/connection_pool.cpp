@@ -99,6 +99,12 @@ struct IdleConnection {
   Clock::time_point idle_since;
 };
 
+// Threads sleep on two conditions apart, so that no return of a connection
+// wakes more than it must: a caller waiting for a connection is woken by the
+// return of one (one caller per connection), and the reaper only by what can
+// bring its next closing forward (a connection newly opened, the pool
+// closing). Its deadline also covers the connections lent out, as the
+// earliest they could fall due once back, so a plain return never needs it.
 struct PoolState {
   // First, so it goes last: every connection opened with it closes before.
   std::unique_ptr<TempFolderVfs> vfs;
@@ -106,12 +112,19 @@ struct PoolState {
   ConnectionPool::Options options;
 
   mutable std::mutex mutex;
-  std::condition_variable changed;
+  // Callers of acquire waiting for a connection, and close waiting for the
+  // last one to be closed.
+  std::condition_variable returned;
+  std::condition_variable reaper_wake;
   bool closed = false;
   // Lent out plus idle.
   std::size_t open_count = 0;
+  // Callers of acquire waiting on `returned`.
+  std::size_t waiting = 0;
   // The most recently returned last, so the warmest one is reused first.
   std::vector<IdleConnection> idle;
+  // When each connection lent out was opened, in no order.
+  std::vector<Clock::time_point> lent_opened_at;
 
   [[nodiscard]] bool expired(const IdleConnection& c, Clock::time_point now) const {
     return now - c.idle_since >= options.idle_timeout || now - c.opened_at >= options.max_lifetime;
@@ -132,18 +145,35 @@ struct PoolState {
     open_count -= due.size();
     lock.unlock();
     due.clear();
-    changed.notify_all();
+    // Below the limit again: a waiting caller may open one of its own.
+    returned.notify_all();
     lock.lock();
     return true;
   }
 
-  [[nodiscard]] std::optional<Clock::time_point> next_expiry() const {
+  // The earliest time a connection may fall due: an idle one at its own
+  // time, one lent out no earlier than a full idle timeout from now (were it
+  // given back at once) or the end of its lifetime.
+  [[nodiscard]] std::optional<Clock::time_point> next_expiry(Clock::time_point now) const {
     std::optional<Clock::time_point> next;
-    for (const auto& c : idle) {
-      const auto at = std::min(c.idle_since + options.idle_timeout, c.opened_at + options.max_lifetime);
+    const auto sooner = [&next](Clock::time_point at) {
       if (!next || at < *next) next = at;
+    };
+    for (const auto& c : idle)
+      sooner(std::min(c.idle_since + options.idle_timeout, c.opened_at + options.max_lifetime));
+    // Never less than a moment ahead, so that a connection held past its
+    // time does not keep the reaper spinning until it comes back.
+    const auto lent_floor = now + std::chrono::milliseconds(1);
+    for (const auto opened_at : lent_opened_at) {
+      sooner(std::max(lent_floor, std::min(now + options.idle_timeout, opened_at + options.max_lifetime)));
     }
     return next;
+  }
+
+  PooledConnection lend(const std::shared_ptr<PoolState>& self, std::unique_ptr<Connection> connection,
+                        Clock::time_point opened_at) {
+    lent_opened_at.push_back(opened_at);
+    return PooledConnection(self, std::move(connection), opened_at);
   }
 
   std::expected<PooledConnection, std::string> acquire(const std::shared_ptr<PoolState>& self) {
@@ -155,22 +185,28 @@ struct PoolState {
       if (!idle.empty()) {
         IdleConnection c = std::move(idle.back());
         idle.pop_back();
-        return PooledConnection(self, std::move(c.connection), c.opened_at);
+        return lend(self, std::move(c.connection), c.opened_at);
       }
       if (open_count < options.max_connections) {
         ++open_count;
         lock.unlock();
         auto connection = Connection::open(path, vfs->name());
+        lock.lock();
         if (!connection) {
-          lock.lock();
           --open_count;
           lock.unlock();
-          changed.notify_all();
+          returned.notify_all();
           return std::unexpected(std::move(connection.error()));
         }
-        return PooledConnection(self, std::move(*connection), Clock::now());
+        auto lent = lend(self, std::move(*connection), Clock::now());
+        lock.unlock();
+        // Its time may come before anything the reaper waits for.
+        reaper_wake.notify_one();
+        return lent;
       }
-      const bool timed_out = changed.wait_until(lock, deadline) == std::cv_status::timeout;
+      ++waiting;
+      const bool timed_out = returned.wait_until(lock, deadline) == std::cv_status::timeout;
+      --waiting;
       if (timed_out && !closed && idle.empty() && open_count >= options.max_connections) {
         return std::unexpected("timed out after " + std::to_string(options.acquire_timeout.count()) +
                                " ms waiting for a free database connection");
@@ -180,16 +216,24 @@ struct PoolState {
 
   void give_back(std::unique_ptr<Connection> connection, Clock::time_point opened_at) {
     std::unique_lock lock(mutex);
+    if (auto it = std::find(lent_opened_at.begin(), lent_opened_at.end(), opened_at);
+        it != lent_opened_at.end()) {
+      *it = lent_opened_at.back();
+      lent_opened_at.pop_back();
+    }
     const auto now = Clock::now();
     if (closed || now - opened_at >= options.max_lifetime) {
       --open_count;
       lock.unlock();
       connection.reset();
-    } else {
-      idle.push_back({std::move(connection), opened_at, now});
-      lock.unlock();
+      // close may be waiting for the count, a caller for room to open one.
+      returned.notify_all();
+      return;
     }
-    changed.notify_all();
+    idle.push_back({std::move(connection), opened_at, now});
+    const bool someone_waits = waiting > 0;
+    lock.unlock();
+    if (someone_waits) returned.notify_one();
   }
 
   // Marks the pool closed and closes what is idle; returns at once.
@@ -201,17 +245,18 @@ struct PoolState {
     open_count -= closing.size();
     lock.unlock();
     closing.clear();
-    changed.notify_all();
+    returned.notify_all();
+    reaper_wake.notify_all();
   }
 
   void reap_until_closed() {
     std::unique_lock lock(mutex);
     while (!closed) {
       if (close_expired(lock)) continue;
-      if (auto next = next_expiry()) {
-        changed.wait_until(lock, *next);
+      if (auto next = next_expiry(Clock::now())) {
+        reaper_wake.wait_until(lock, *next);
       } else {
-        changed.wait(lock);
+        reaper_wake.wait(lock);
       }
     }
   }
@@ -315,7 +360,7 @@ std::expected<StatementResult, detail::SqlError> ConnectionPool::execute(
 void ConnectionPool::close() {
   state_->shut();
   std::unique_lock lock(state_->mutex);
-  state_->changed.wait(lock, [&] { return state_->open_count == 0; });
+  state_->returned.wait(lock, [&] { return state_->open_count == 0; });
 }
 
 bool ConnectionPool::is_closed() const {

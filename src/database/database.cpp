@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <span>
+#include <utility>
+
 #include "crypto/password_verifier.h"
 #include "database/sql_text.h"
 #include "database/sqlite_statement.h"
@@ -62,16 +65,73 @@ std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool,
   return manager->decrypt(*envelope).has_value();
 }
 
-}  // namespace
-
-std::expected<Database, DatabaseError> Database::open(std::string_view url) {
+std::expected<std::shared_ptr<ConnectionPool>, DatabaseError> open_pool(std::string_view url) {
   if (!url.starts_with(kUrlScheme)) {
     return std::unexpected(
         DatabaseError::connection("the address must be \"sqlite:\" followed by a file path"));
   }
-  std::string path(url.substr(kUrlScheme.size()));
-  auto pool = ConnectionPool::open(path);
+  auto pool = ConnectionPool::open(std::string(url.substr(kUrlScheme.size())));
   if (!pool) return std::unexpected(DatabaseError::connection(std::move(pool.error())));
+  return std::move(*pool);
+}
+
+// Runs one statement that returns no rows on this very connection.
+std::expected<void, detail::SqlError> run_on(detail::PooledConnection& connection, std::string_view sql,
+                                             std::span<const std::string> params = {}) {
+  auto statement = connection.statement(sql);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (auto bound = statement->bind_text(static_cast<int>(i + 1), params[i]); !bound) {
+      return std::unexpected(std::move(bound.error()));
+    }
+  }
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return {};
+  }
+}
+
+std::expected<void, DatabaseError> build_in_one_transaction(ConnectionPool& pool,
+                                                            const crypto::DerivedKey& key) {
+  auto connection = pool.acquire();
+  if (!connection) return query_error(std::move(connection.error()));
+  const std::string verifier[] = {crypto::password_verifier(key)};
+  struct Step {
+    std::string_view sql;
+    std::span<const std::string> params;
+  };
+  const Step steps[] = {{detail::sql::kBegin, {}},
+                        {detail::sql::kCreateItemsTable, {}},
+                        {detail::sql::kCreateMetadataTable, {}},
+                        {detail::sql::kInsertVerifier, verifier},
+                        {detail::sql::kCommit, {}}};
+  for (const Step& step : steps) {
+    if (auto done = run_on(*connection, step.sql, step.params); !done) {
+      // The file is thrown away whole; this only ends the transaction
+      // before the connection goes back.
+      (void)run_on(*connection, detail::sql::kRollback);
+      return query_error(std::move(done.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, DatabaseError> Database::build_new_vault(std::string_view url,
+                                                             const crypto::DerivedKey& key) {
+  auto pool = open_pool(url);
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  auto built = build_in_one_transaction(**pool, key);
+  (*pool)->close();
+  return built;
+}
+
+std::expected<Database, DatabaseError> Database::open(std::string_view url) {
+  auto pool = open_pool(url);
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  std::string path(url.substr(kUrlScheme.size()));
 
   Database database(std::move(*pool));
   database.file_path_ = std::move(path);

@@ -31,6 +31,14 @@ class Database {
   // file) and creates the two tables.
   [[nodiscard]] static std::expected<Database, DatabaseError> open(std::string_view url);
 
+  // Makes the file at `url`, which must exist and be empty, a new vault: the
+  // two tables and the verifier row of `key`. Meant for a file that nobody
+  // else can see yet (a vault in the making): all three go in one
+  // transaction, so the file is synced once instead of at every statement.
+  // No connection stays on the file when this returns.
+  [[nodiscard]] static std::expected<void, DatabaseError> build_new_vault(std::string_view url,
+                                                                          const crypto::DerivedKey& key);
+
   Database(Database&&) noexcept = default;
   Database& operator=(Database&&) noexcept = default;
   ~Database();

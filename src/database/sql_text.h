@@ -25,6 +25,12 @@ inline constexpr std::string_view kCreateMetadataTable =
     "            )\n"
     "            ";
 
+// Only around the building of a new vault's file, before it has the vault's
+// name: nothing else runs inside a transaction.
+inline constexpr std::string_view kBegin = "BEGIN";
+inline constexpr std::string_view kCommit = "COMMIT";
+inline constexpr std::string_view kRollback = "ROLLBACK";
+
 inline constexpr std::string_view kReadVerifier =
     "SELECT value FROM vault_metadata WHERE key = 'password_hash'";
 inline constexpr std::string_view kInsertVerifier =

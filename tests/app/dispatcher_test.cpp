@@ -4,16 +4,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_support.h"
 #include "crypto/password_generator.h"
+#include "support/thread_switches.h"
 
 namespace velloran::app::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
   const std::vector<std::string> names = {
@@ -268,6 +274,34 @@ TEST(Dispatcher, TurnsAnEscapingExceptionIntoOneFailure) {
     pool.join();
     EXPECT_EQ(replies, c.replies);
   }
+}
+
+TEST(Dispatcher, ATaskWakesOnePoolThreadAndAnswersFromIt) {
+  asio::thread_pool pool(4);
+  AppState state;
+  CommandRuntime runtime{pool, state};
+  const auto call_once = [&runtime] {
+    std::promise<Reply> answered;
+    Call call{"get_all_items", nlohmann::json::object(),
+              [&answered](Reply reply) { answered.set_value(std::move(reply)); }};
+    EXPECT_TRUE(dispatch_command(runtime, call));
+    return answered.get_future().get();
+  };
+  EXPECT_TRUE(is_failure(call_once(), "Database not initialized"));
+  std::this_thread::sleep_for(20ms);
+
+  constexpr int kCalls = 40;
+  const long before = ::velloran::testing::voluntary_switches_of_other_threads();
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_TRUE(is_failure(call_once(), "Database not initialized"));
+    // Time for every woken thread to run and sleep again.
+    std::this_thread::sleep_for(2ms);
+  }
+  const long woken = ::velloran::testing::voluntary_switches_of_other_threads() - before;
+  // One pool thread per call runs the task, answers and sleeps again; no
+  // second one is woken to finish it.
+  EXPECT_LT(woken, kCalls * 3 / 2) << woken << " wake-ups for " << kCalls << " calls";
+  pool.join();
 }
 
 }  // namespace

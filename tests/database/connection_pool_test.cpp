@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/sqlite_statement.h"
+#include "support/thread_switches.h"
 #include "vault_files.h"
 
 namespace velloran::database {
@@ -126,6 +127,42 @@ TEST_F(ConnectionPoolTest, AWaiterGetsTheConnectionThatIsGivenBack) {
   { auto released = std::move(*held); }
   EXPECT_TRUE(waiter.get());
   EXPECT_EQ(pool->open_connections(), 1u);
+}
+
+TEST_F(ConnectionPoolTest, EveryWaiterIsWokenInTurn) {
+  // One connection among six callers: each return must wake a waiter, or
+  // one of them sleeps until its timeout and fails.
+  auto pool = open_pool({.max_connections = 1, .acquire_timeout = 20s});
+  std::atomic<int> failures = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 30; ++i) {
+        auto connection = pool->acquire();
+        if (!connection) ++failures;
+        std::this_thread::yield();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(pool->open_connections(), 1u);
+}
+
+TEST_F(ConnectionPoolTest, ReturningAConnectionWakesNoOtherThread) {
+  auto pool = open_pool();
+  { auto warm = pool->acquire(); }
+  std::this_thread::sleep_for(20ms);
+  const long before = ::velloran::testing::voluntary_switches_of_other_threads();
+  for (int i = 0; i < 50; ++i) {
+    auto connection = pool->acquire();
+    ASSERT_TRUE(connection.has_value());
+    // Time for a woken thread to run and sleep again, as between commands.
+    std::this_thread::sleep_for(1ms);
+  }
+  // The reaper sleeps on until the idle timeout; a few switches are left
+  // for whatever else the system does to a sleeping thread.
+  EXPECT_LT(::velloran::testing::voluntary_switches_of_other_threads() - before, 10);
 }
 
 TEST_F(ConnectionPoolTest, IdleAndOldConnectionsAreClosed) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "crypto/base64.h"
 #include "crypto/key_derivation.h"
@@ -282,6 +283,63 @@ TEST_F(DatabaseTest, CloseReleasesTheFileForDeletion) {
   auto count = database.count_items();
   ASSERT_FALSE(count.has_value());
   EXPECT_EQ(count.error().display(), "Query execution failed: the connection pool is closed");
+}
+
+// What a vault file is made of, apart from the verifier's own bytes and
+// the header's change counters.
+std::vector<testing::Row> file_layout(const std::filesystem::path& file) {
+  auto rows =
+      raw_sql(file, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master ORDER BY rootpage");
+  for (const char* pragma : {"PRAGMA page_size", "PRAGMA page_count", "PRAGMA schema_version",
+                             "PRAGMA user_version", "PRAGMA journal_mode", "PRAGMA encoding",
+                             "SELECT key FROM vault_metadata", "SELECT COUNT(*) FROM vault_items"}) {
+    auto result = raw_sql(file, pragma);
+    rows.insert(rows.end(), result.begin(), result.end());
+  }
+  return rows;
+}
+
+TEST_F(DatabaseTest, ANewVaultIsBuiltAsOpeningAndTheVerifierUpkeepBuildIt) {
+  TempFolder other;
+  const auto built_file = other.file("built.db");
+  raw_sql(built_file, "");
+  ASSERT_TRUE(Database::build_new_vault(url_of(built_file), crypto::derive_key(kMasterPassword)).has_value());
+  {
+    auto database = open_vault();
+    ASSERT_TRUE(database.ensure_password_hash(kMasterPassword).has_value());
+  }
+  EXPECT_EQ(file_layout(built_file), file_layout(file_));
+  EXPECT_FALSE(std::filesystem::exists(other.file("built.db-journal")));
+  for (const auto& name : testing::open_file_names())
+    EXPECT_FALSE(name.starts_with(built_file.string())) << name;
+
+  auto reopened = Database::open(url_of(built_file));
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_EQ(reopened->verify_master_password(kMasterPassword), true);
+  EXPECT_EQ(reopened->verify_master_password(kOtherPassword), false);
+}
+
+TEST_F(DatabaseTest, ABuildThatFailsLeavesTheFileAsItWas) {
+  {
+    auto database = open_vault();
+    ASSERT_TRUE(database.ensure_password_hash(kOtherPassword).has_value());
+  }
+  const auto before = file_bytes();
+  // The verifier row is there already: its insert fails after both tables.
+  auto built = Database::build_new_vault(url_of(file_), crypto::derive_key(kMasterPassword));
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind(), DatabaseError::Kind::Query);
+  EXPECT_EQ(file_bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("vault.db-journal")));
+  for (const auto& name : testing::open_file_names()) EXPECT_FALSE(name.starts_with(file_.string())) << name;
+}
+
+TEST_F(DatabaseTest, BuildRefusesAMissingFileWithoutCreatingIt) {
+  const auto missing = folder_.file("nowhere.db");
+  auto built = Database::build_new_vault(url_of(missing), crypto::derive_key(kMasterPassword));
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error().kind(), DatabaseError::Kind::Connection);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(DatabaseTest, MovedDatabaseKeepsWorking) {

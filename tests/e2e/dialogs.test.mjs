@@ -1,11 +1,13 @@
 // The four dialogs in the real window: a toast raised while one is open lies
-// on top of it and can be closed without touching the dialog, and each
-// dialog holds the keyboard while it is open: it takes the focus, Tab and
-// Shift+Tab stay inside, and the focus goes back to its opener on closing.
+// on top of it and can be closed without touching the dialog, each dialog
+// holds the keyboard while it is open (it takes the focus, Tab and Shift+Tab
+// stay inside, and the focus goes back to its opener on closing), and every
+// text in it can be read in both themes over the charts and tabs behind it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
+import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
 import { By, Key } from './harness.mjs';
 import { launchVault } from './vaultScreens.mjs';
 
@@ -89,7 +91,10 @@ const dialogs = [
   },
   {
     name: 'item detail',
-    open: () => app.openItem('Mail account'),
+    open: async () => {
+      await app.openItem('Mail account');
+      await app.waitFor('[data-testid=username-value]');
+    },
     raise: async () => {
       await app.waitFor('[data-testid=username-value]');
       await app.clickButton('Copy username');
@@ -194,4 +199,41 @@ test('each dialog takes the focus, keeps Tab and Shift+Tab inside, and gives the
     await app.closeDialog();
     assert.equal((await focused()).name, openerName, `${c.name}: focus after closing`);
   }
+});
+
+// Opened by a script click, which leaves the page where it was scrolled.
+const quietly = async (element, ready) => {
+  await app.eval('arguments[0].click()', await element());
+  await app.waitFor(ready);
+  await sleep(400);
+};
+const contrastCases = [
+  { name: 'item creation', open: () => quietly(() => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")), '[role=dialog] textarea') },
+  { name: 'note detail', open: () => quietly(() => rowButton('Groceries', 'Open'), '[data-testid=note-content]') },
+  { name: 'password detail', open: () => quietly(() => rowButton('Mail account', 'Open'), '[data-testid=username-value]') },
+  { name: 'backup', open: () => quietly(() => app.find('button[aria-label="Backup & Restore"]'), '[role=dialog] input') },
+  { name: 'delete confirmation', open: () => quietly(() => rowButton('Groceries', 'Delete'), '[role=dialog]') },
+];
+
+test('every text of each dialog reaches 4.5:1 (3:1 when large) against what the window draws behind it, in both themes', async () => {
+  const below = [];
+  for (const theme of ['dark', 'light']) {
+    if (theme === 'light') {
+      await app.clickButton('Settings');
+      await app.clickButton('Light Mode');
+      await app.clickButton('Back');
+      await app.waitForDashboard();
+    }
+    for (const dialog of contrastCases) {
+      // The dashboard's selected tab, the brightest thing on the page, lies
+      // behind the middle of the dialog.
+      await app.eval(`document.querySelector('[role=tab][aria-selected=true]').scrollIntoView({ block: 'center' })`);
+      await dialog.open();
+      const results = await measureContrast(app, `dialog-contrast-${theme}-${dialog.name}`);
+      assert.ok(results.length >= 3, `${theme} ${dialog.name}: only ${results.length} text boxes measured`);
+      for (const r of belowNeed(results)) below.push(`${theme} ${dialog.name}: ${describeBox(r)}`);
+      await app.closeDialog();
+    }
+  }
+  assert.deepEqual(below, []);
 });

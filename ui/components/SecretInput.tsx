@@ -13,8 +13,8 @@ export const noAutofill = { autoComplete: 'off', spellCheck: false, 'data-form-t
 export function useSecretBox(value: string) {
   const box = useRef<HTMLInputElement | null>(null);
   const latest = useRef(value);
-  latest.current = value;
   useLayoutEffect(() => {
+    latest.current = value;
     if (box.current && box.current.value !== value) box.current.value = value;
   }, [value]);
   // A box that mounts again (its tab shown again) starts from the value.

@@ -14,21 +14,30 @@ const SQUARE_BUTTON = 'w-8 h-8 flex items-center justify-center rounded-md trans
 interface HoverButtonProps {
   label: string;
   onClick: () => void;
-  className: string;
-  hoverBackground: string;
+  // The close button turns red under the pointer.
+  danger?: boolean;
   children: ReactNode;
 }
 
+// Light and dark tints under the pointer; the motion component animates to
+// a colour value, not to a class.
+const hoverTints = {
+  plain: ['rgba(0, 0, 0, 0.1)', 'rgba(255, 255, 255, 0.1)'],
+  danger: ['rgba(239, 68, 68, 0.2)', 'rgba(239, 68, 68, 0.3)'],
+} as const;
+
 // The minimise and close buttons: they grow and take a tinted background
 // under the pointer, and shrink when pressed.
-function HoverButton({ label, onClick, className, hoverBackground, children }: HoverButtonProps) {
+function HoverButton({ label, onClick, danger = false, children }: HoverButtonProps) {
+  const isDark = useThemeStore((s) => s.isDark);
+  const hoverBackground = hoverTints[danger ? 'danger' : 'plain'][isDark ? 1 : 0];
   return (
     <motion.button
       type="button"
       aria-label={label}
       title={label}
       onClick={onClick}
-      className={className}
+      className={`${SQUARE_BUTTON} text-gray-600 ${danger ? 'hover:text-red-700' : 'hover:text-gray-800'} dark:text-white/70 dark:hover:text-white`}
       style={BUTTON_STYLE}
       whileHover={{ scale: 1.1, backgroundColor: hoverBackground, transition: { duration: 0.15 } }}
       whileTap={{ scale: 0.9 }}
@@ -92,12 +101,7 @@ export function TitleBar() {
       </div>
       <div className="flex-1" />
       <div className="flex items-center gap-2">
-        <HoverButton
-          label="Minimize"
-          onClick={minimize}
-          className={`${SQUARE_BUTTON} text-gray-600 hover:text-gray-800 dark:text-white/70 dark:hover:text-white`}
-          hoverBackground={isDark ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.1)'}
-        >
+        <HoverButton label="Minimize" onClick={minimize}>
           <Minus size={16} />
         </HoverButton>
         <button
@@ -113,12 +117,7 @@ export function TitleBar() {
         >
           {isMaximized ? <SquareMinus size={16} /> : <Square size={16} />}
         </button>
-        <HoverButton
-          label="Close"
-          onClick={close}
-          className={`${SQUARE_BUTTON} text-gray-600 hover:text-red-700 dark:text-white/70 dark:hover:text-white`}
-          hoverBackground={isDark ? 'rgba(239, 68, 68, 0.3)' : 'rgba(239, 68, 68, 0.2)'}
-        >
+        <HoverButton label="Close" onClick={close} danger>
           <X size={16} />
         </HoverButton>
       </div>

@@ -1,10 +1,11 @@
 import { motion } from 'framer-motion';
 import { Clock, Download, File, FileText, HardDrive, Key, Plus, Search, Settings } from 'lucide-react';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { AddItemModal } from '../components/AddItemModal';
 import { BackupModal } from '../components/BackupModal';
 import { ItemDetailModal } from '../components/ItemDetailModal';
 import { ItemList } from '../components/ItemList';
+import { PageBackground } from '../components/PageBackground';
 import { StatCard } from '../components/StatCard';
 import { StatsCharts } from '../components/StatsCharts';
 import { TabButtons, type TabChoice } from '../components/TabButtons';
@@ -38,10 +39,6 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
   const isAuthenticated = useVaultStore((s) => s.isAuthenticated);
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
 
-  // The two pages share the shell's scrolling area; each one opens at its
-  // top instead of where the other was left.
-  const pageRef = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [selectedTab, setSelectedTab] = useState<DashboardTab>('all');
   const [showAddModal, setShowAddModal] = useState(false);
   const [showBackupModal, setShowBackupModal] = useState(false);
@@ -75,13 +72,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
   const infoCard = 'p-4 sm:p-6 rounded-2xl ' + glassPanel;
 
   return (
-    <div
-      ref={pageRef}
-      className={
-        'w-full min-h-screen transition-colors duration-300 bg-gradient-to-br from-gray-100 via-blue-50 to-gray-100 ' +
-        'dark:from-slate-900 dark:via-purple-900 dark:to-slate-900'
-      }
-    >
+    <PageBackground>
       <motion.header
         initial={{ opacity: 0, y: -20 }}
         animate={{ opacity: 1, y: 0 }}
@@ -221,6 +212,6 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
       {showAddModal && <AddItemModal onClose={() => setShowAddModal(false)} />}
       {selectedItem && <ItemDetailModal item={selectedItem} onClose={() => setSelectedItem(null)} />}
       {showBackupModal && <BackupModal onClose={() => setShowBackupModal(false)} />}
-    </div>
+    </PageBackground>
   );
 }

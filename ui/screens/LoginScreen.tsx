@@ -3,6 +3,7 @@ import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 import { SecretInput } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
+import { dropIn, rise } from '../lib/motion';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useThemeStore } from '../stores/themeStore';
@@ -12,12 +13,6 @@ export const MAX_ATTEMPTS = 5;
 export const LOCKOUT_SECONDS = 30;
 
 const toggleLabels = { show: 'Show password', hide: 'Hide password' };
-
-const rise = (delay: number) => ({
-  initial: { opacity: 0, y: 20 },
-  animate: { opacity: 1, y: 0 },
-  transition: { delay },
-});
 
 // The attempt limit lives here alone: the native side keeps no count, so
 // every rejection of the unlock request is one failed attempt, whatever its
@@ -36,15 +31,19 @@ export function LoginScreen() {
   const [locked, setLocked] = useState(false);
   const [secondsLeft, setSecondsLeft] = useState(0);
 
-  // One one-second timer at a time, each started after the previous fired.
+  // One one-second timer at a time, each started after the previous fired;
+  // the last one lifts the lock.
   useEffect(() => {
     if (!locked) return;
-    if (secondsLeft <= 0) {
+    const tick = setTimeout(() => {
+      if (secondsLeft > 1) {
+        setSecondsLeft(secondsLeft - 1);
+        return;
+      }
+      setSecondsLeft(0);
       setLocked(false);
       setFailedAttempts(0);
-      return;
-    }
-    const tick = setTimeout(() => setSecondsLeft((s) => s - 1), 1000);
+    }, 1000);
     return () => clearTimeout(tick);
   }, [locked, secondsLeft]);
 
@@ -113,12 +112,7 @@ export function LoginScreen() {
 
   return (
     <AuthScreenFrame>
-      <motion.div
-        initial={{ opacity: 0, y: -20 }}
-        animate={{ opacity: 1, y: 0 }}
-        transition={{ delay: 0.2 }}
-        className="glass rounded-3xl p-8 text-center"
-      >
+      <motion.div {...dropIn} transition={{ delay: 0.2 }} className="glass rounded-3xl p-8 text-center">
         <motion.img
           src={isDark ? '/logo-bg.png' : '/logo.png'}
           alt="Velloran Vault"

@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { toastLines } from '../test/render';
 import { answer, resetStores, toasts } from '../test/testSupport';
 import { saveDialog } from '../src/ipc/bridge';
 import { useSettingsStore } from '../stores/settingsStore';
@@ -86,19 +87,9 @@ describe('Security tab', () => {
     await u.click(toggle('Self-Destruct Protection'));
     expect(useSettingsStore.getState().selfDestructEnabled).toBe(true);
     await u.click(toggle('Self-Destruct Protection'));
-    expect(toasts()).toEqual([
-      {
-        type: 'warning',
-        title: 'Self-Destruct Enabled',
-        message: 'Vault will be deleted after 5 failed password attempts',
-        duration: 4000,
-      },
-      {
-        type: 'info',
-        title: 'Self-Destruct Disabled',
-        message: 'Self-destruct protection has been disabled',
-        duration: 4000,
-      },
+    expect(toastLines()).toEqual([
+      'warning, 4000 ms: Self-Destruct Enabled — Vault will be deleted after 5 failed password attempts',
+      'info, 4000 ms: Self-Destruct Disabled — Self-destruct protection has been disabled',
     ]);
   });
 

@@ -1,13 +1,15 @@
 import { motion } from 'framer-motion';
 import { ArrowLeft, Download, Info, Shield, User } from 'lucide-react';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
+import { PageBackground } from '../components/PageBackground';
 import { TabButtons, type TabChoice } from '../components/TabButtons';
 import { type BackupForms, useBackupForms } from '../hooks/useBackupForms';
 import { AboutTab } from './settings/AboutTab';
 import { BackupTab } from './settings/BackupTab';
 import { GeneralTab } from './settings/GeneralTab';
 import { SecurityTab } from './settings/SecurityTab';
-import { heading, press } from './settings/SettingsParts';
+import { heading } from './settings/SettingsParts';
+import { dropIn, press, rise } from '../lib/motion';
 
 export { autoLockOptions } from './settings/GeneralTab';
 
@@ -28,26 +30,12 @@ const content: Record<SettingsTab, (forms: BackupForms) => ReactNode> = {
 };
 
 export function SettingsPage({ onBack }: { onBack: () => void }) {
-  // The two pages share the shell's scrolling area; each one opens at its
-  // top instead of where the other was left.
-  const pageRef = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => pageRef.current?.scrollIntoView?.({ block: 'start' }), []);
   const [settingsTab, setSettingsTab] = useState<SettingsTab>('general');
   const backupForms = useBackupForms();
 
   return (
-    <div
-      ref={pageRef}
-      className={
-        'min-h-screen transition-colors duration-300 bg-gradient-to-br from-gray-100 via-blue-50 to-gray-100 ' +
-        'dark:from-slate-900 dark:via-purple-900 dark:to-slate-900'
-      }
-    >
-      <motion.div
-        initial={{ opacity: 0, y: -20 }}
-        animate={{ opacity: 1, y: 0 }}
-        className="flex items-center justify-between p-6 pt-16"
-      >
+    <PageBackground>
+      <motion.div {...dropIn} className="flex items-center justify-between p-6 pt-16">
         <div className="flex items-center space-x-4">
           <motion.button
             type="button"
@@ -64,9 +52,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
       <div className="px-6 pb-6">
         <div className="max-w-4xl mx-auto">
           <motion.div
-            initial={{ opacity: 0, y: 20 }}
-            animate={{ opacity: 1, y: 0 }}
-            transition={{ delay: 0.1 }}
+            {...rise(0.1)}
             role="tablist"
             className="flex p-1 rounded-xl mb-8 backdrop-blur-sm bg-sky-200/40 dark:bg-white/10"
           >
@@ -94,6 +80,6 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
           </motion.div>
         </div>
       </div>
-    </div>
+    </PageBackground>
   );
 }

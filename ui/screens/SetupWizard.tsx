@@ -3,6 +3,7 @@ import { CircleAlert, CircleCheckBig, Lock, Shield } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { SecretInput, noAutofill } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
+import { press } from '../lib/motion';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useVaultStore } from '../stores/vaultStore';
 
@@ -36,8 +37,6 @@ const stepMotion = {
   exit: { opacity: 0, x: -50 },
   transition: { duration: 0.3 },
 };
-
-const press = { whileHover: { scale: 1.05 }, whileTap: { scale: 0.95 } };
 
 const FIELD_CLASS =
   'w-full px-4 py-3 bg-white/10 border border-white/20 rounded-xl text-white placeholder-white/60 ' +

@@ -14,7 +14,8 @@ const ACTIVITY_EVENTS = ['mousedown', 'mousemove', 'keypress', 'scroll', 'touchs
 // them, restarts the count.
 export function useAutoLock({ enabled, timeoutMinutes }: AutoLockOptions) {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const lastActivity = useRef(Date.now());
+  // Set when the listeners go on, and at every activity after.
+  const lastActivity = useRef(0);
 
   const resetInactivityTimer = useCallback(() => {
     lastActivity.current = Date.now();

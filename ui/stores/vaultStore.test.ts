@@ -365,15 +365,13 @@ describe('signing out and self-destruct', () => {
     answer({ self_destruct_vault: 'Vault destroyed' });
     await useVaultStore.getState().selfDestructVault();
     expect(sent()).toEqual([['self_destruct_vault', {}]]);
-    expect(useVaultStore.getState()).toMatchObject({
-      isAuthenticated: false,
-      isInitialized: false,
-      isFirstTime: true,
-      items: [],
-      stats: null,
-      isLoading: false,
-      error: null,
-    });
+    // The same state as a page that has just started, none of the old
+    // vault's list, search or selection left.
+    const { getInitialState, getState } = useVaultStore;
+    const data = (state: object) =>
+      Object.fromEntries(Object.entries(state).filter(([, v]) => typeof v !== 'function'));
+    expect(data(getState())).toEqual(data(getInitialState()));
+    expect(getState()).toMatchObject({ isFirstTime: true, items: [], selectedItem: null, searchQuery: '' });
   });
 
   it('a failed self-destruct records the text, rejects and changes nothing else', async () => {

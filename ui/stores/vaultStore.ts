@@ -47,6 +47,20 @@ export interface VaultState {
   logout: () => void;
 }
 
+// What the page holds when it starts, and again once the vault is destroyed:
+// nothing of the old vault stays on screen.
+const firstRun = {
+  isAuthenticated: false,
+  isInitialized: false,
+  isFirstTime: true,
+  items: [],
+  stats: null,
+  searchQuery: '',
+  selectedItem: null,
+  isLoading: false,
+  error: null,
+} satisfies Partial<VaultState>;
+
 // Optional arguments the caller leaves out are left out of the message, so
 // the native side reads them as absent.
 function withOptional(args: Record<string, unknown>, optional: Record<string, string | undefined>) {
@@ -112,15 +126,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
   };
 
   return {
-    isAuthenticated: false,
-    isInitialized: false,
-    isFirstTime: true,
-    items: [],
-    stats: null,
-    searchQuery: '',
-    selectedItem: null,
-    isLoading: false,
-    error: null,
+    ...firstRun,
 
     checkVaultExists: async () => {
       try {
@@ -227,15 +233,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         set({ error: e, isLoading: false });
         throw e;
       }
-      set({
-        isAuthenticated: false,
-        isInitialized: false,
-        isFirstTime: true,
-        items: [],
-        stats: null,
-        isLoading: false,
-        error: null,
-      });
+      set(firstRun);
     },
 
     setSearchQuery: (searchQuery) => set({ searchQuery }),

@@ -23,3 +23,7 @@ export const toasts = () =>
   }));
 
 export const lastToast = () => toasts().at(-1);
+
+// One line per toast as it was raised: "type, shown for ms: title — message".
+export const toastLines = () =>
+  toasts().map(({ type, title, message, duration }) => `${type}, ${duration} ms: ${title} — ${message}`);

@@ -4,6 +4,7 @@
 // slot held, so the commands of an already open vault keep running on the
 // old values meanwhile; the slots are taken only to swap values in or out,
 // always the database slot before the crypto slot.
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,13 +66,9 @@ std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path
   detail::remove_abandoned_scratch_files(folder);
   auto scratch = detail::ScratchFile::create(folder);
   if (!scratch) return std::unexpected("Failed to create database file: " + scratch.error());
-  {
-    auto building = database::Database::open(database_url(scratch->path()));
-    if (!building) return std::unexpected(building.error().display());
-    auto stored = building->ensure_password_hash(key);
-    // No connection may stay on the scratch name once it is given up.
-    building->close();
-    if (!stored) return std::unexpected(stored.error().display());
+  // No connection stays on the scratch name once it is built.
+  if (auto built = database::Database::build_new_vault(database_url(scratch->path()), key); !built) {
+    return std::unexpected(built.error().display());
   }
   if (auto published = scratch->publish(*target); !published) {
     return std::unexpected("Failed to create database file: " + published.error());
@@ -193,15 +190,30 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
       "Critical security failure: Unable to delete vault database after 3 attempts. Error: " + last_error);
 }
 
+// Wipes the text when the command ends, on every path.
+class WipedOnExit {
+ public:
+  explicit WipedOnExit(std::string& text) : text_(&text) {}
+  WipedOnExit(const WipedOnExit&) = delete;
+  WipedOnExit& operator=(const WipedOnExit&) = delete;
+  ~WipedOnExit() { OPENSSL_cleanse(text_->data(), text_->capacity()); }
+
+ private:
+  std::string* text_;
+};
+
 }  // namespace
 
 asio::awaitable<void> initialize_vault(AppState& state, Call call) {
   Args args(call);
-  auto password = args.text("masterPassword");
+  // Moved out of the request rather than copied, so that this is the only
+  // copy of the password left, and it goes wiped.
+  auto password = args.take_text("masterPassword");
   if (!password) {
     call.respond(Reply::failure(password.error().message));
     co_return;
   }
+  const WipedOnExit wipe_password(*password);
   const std::uint64_t destructions_at_start = state.destructions.load();
   auto path = vault_db_path();
   if (!path) {

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { ChangeEvent, ReactNode } from 'react';
 import { dialogStyles } from '../../lib/dialogStyles';
 import { useNotificationStore } from '../../stores/notificationStore';
 
@@ -30,16 +30,20 @@ interface TextBoxProps {
   onChange: (value: string) => void;
 }
 
+// What a one-line box and a note area take alike: the text, its placeholder
+// and the change handler.
+function boxProps({ placeholder, value, onChange }: Omit<TextBoxProps, 'label'>) {
+  return {
+    placeholder,
+    value,
+    onChange: (e: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => onChange(e.target.value),
+  };
+}
+
 export function TextField({ label, type = 'text', ...box }: TextBoxProps & { type?: 'text' | 'url' }) {
   return (
     <FormField label={label}>
-      <input
-        className={inputClass}
-        type={type}
-        placeholder={box.placeholder}
-        value={box.value}
-        onChange={(e) => box.onChange(e.target.value)}
-      />
+      <input className={inputClass} type={type} {...boxProps(box)} />
     </FormField>
   );
 }
@@ -47,13 +51,7 @@ export function TextField({ label, type = 'text', ...box }: TextBoxProps & { typ
 export function TextAreaField({ label, rows, ...box }: TextBoxProps & { rows: number }) {
   return (
     <FormField label={label}>
-      <textarea
-        className={textAreaClass}
-        rows={rows}
-        placeholder={box.placeholder}
-        value={box.value}
-        onChange={(e) => box.onChange(e.target.value)}
-      />
+      <textarea className={textAreaClass} rows={rows} {...boxProps(box)} />
     </FormField>
   );
 }

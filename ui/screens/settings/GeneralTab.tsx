@@ -1,10 +1,9 @@
-import { motion } from 'framer-motion';
 import { Bell, Clock, Moon, Sun } from 'lucide-react';
 import { Dropdown } from '../../components/Dropdown';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { useThemeStore } from '../../stores/themeStore';
-import { SettingRow, Toggle, card, cardHeading, press } from './SettingsParts';
+import { RowButton, SettingRow, ToggleRow, card, cardHeading } from './SettingsParts';
 
 export const autoLockOptions = [
   { value: 5, label: '5 minutes' },
@@ -56,47 +55,35 @@ export function GeneralTab() {
           title="Theme"
           text="Switch between light and dark mode"
           control={
-            <motion.button
-              type="button"
-              {...press}
+            <RowButton
+              colours="bg-indigo-600 hover:bg-indigo-700 text-white dark:bg-purple-600 dark:hover:bg-purple-700"
               onClick={toggleTheme}
-              className="px-4 py-2 rounded-lg font-medium transition-colors duration-200 bg-indigo-600 hover:bg-indigo-700 text-white dark:bg-purple-600 dark:hover:bg-purple-700"
             >
               {isDark ? 'Light Mode' : 'Dark Mode'}
-            </motion.button>
+            </RowButton>
           }
         />
       </div>
       <div className={card}>
         <h3 className={cardHeading}>Notifications</h3>
-        <SettingRow
+        <ToggleRow
           icon={<Bell size={20} className="text-blue-400" />}
           title="System Notifications"
           text="Show notifications for vault activities"
-          control={
-            <Toggle
-              label="System Notifications"
-              on={settings.notificationsEnabled}
-              onColor="bg-blue-600"
-              onClick={() => settings.setNotificationsEnabled(!settings.notificationsEnabled)}
-            />
-          }
+          on={settings.notificationsEnabled}
+          onColor="bg-blue-600"
+          onClick={() => settings.setNotificationsEnabled(!settings.notificationsEnabled)}
         />
       </div>
       <div className={card}>
         <h3 className={cardHeading}>Auto-Lock</h3>
-        <SettingRow
+        <ToggleRow
           icon={<Clock size={20} className="text-orange-400" />}
           title="Automatic Lock"
           text="Lock vault after period of inactivity"
-          control={
-            <Toggle
-              label="Automatic Lock"
-              on={settings.autoLockEnabled}
-              onColor="bg-orange-600"
-              onClick={handleAutoLockToggle}
-            />
-          }
+          on={settings.autoLockEnabled}
+          onColor="bg-orange-600"
+          onClick={handleAutoLockToggle}
         />
         {settings.autoLockEnabled && (
           <div className="mt-4 ml-8 space-y-2">

@@ -1,9 +1,8 @@
-import { motion } from 'framer-motion';
 import { Database, HardDrive, LogOut, TriangleAlert } from 'lucide-react';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { useVaultStore } from '../../stores/vaultStore';
-import { SettingRow, StatusBadge, Toggle, card, cardHeading, press } from './SettingsParts';
+import { RowButton, SettingRow, StatusBadge, ToggleRow, card, cardHeading } from './SettingsParts';
 
 export function SecurityTab() {
   const selfDestructEnabled = useSettingsStore((s) => s.selfDestructEnabled);
@@ -61,7 +60,7 @@ export function SecurityTab() {
       </div>
       <div className="p-6 rounded-xl border bg-red-50 border-red-200 dark:bg-red-900/10 dark:border-red-500/30">
         <h3 className={cardHeading}>Advanced Security</h3>
-        <SettingRow
+        <ToggleRow
           icon={<TriangleAlert size={20} className="text-red-600 dark:text-red-400" />}
           title="Self-Destruct Protection"
           text={
@@ -70,14 +69,9 @@ export function SecurityTab() {
               <p className="text-xs mt-1 text-red-700 dark:text-red-300">⚠️ This action cannot be undone</p>
             </>
           }
-          control={
-            <Toggle
-              label="Self-Destruct Protection"
-              on={selfDestructEnabled}
-              onColor="bg-red-600"
-              onClick={handleSelfDestructToggle}
-            />
-          }
+          on={selfDestructEnabled}
+          onColor="bg-red-600"
+          onClick={handleSelfDestructToggle}
         />
       </div>
       <div className={card}>
@@ -87,14 +81,9 @@ export function SecurityTab() {
           title="Sign Out"
           text="Lock your vault and return to login screen"
           control={
-            <motion.button
-              type="button"
-              {...press}
-              onClick={handleLogout}
-              className="px-4 py-2 rounded-lg font-medium transition-colors duration-200 bg-red-600 hover:bg-red-700 text-white"
-            >
+            <RowButton colours="bg-red-600 hover:bg-red-700 text-white" onClick={handleLogout}>
               Sign Out
-            </motion.button>
+            </RowButton>
           }
         />
       </div>

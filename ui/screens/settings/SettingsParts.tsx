@@ -1,9 +1,10 @@
+import { motion } from 'framer-motion';
 import type { ReactNode } from 'react';
+import { press } from '../../lib/motion';
 
 // The pieces every settings tab is built of: a card, a row of icon, title,
-// description and control, a switch and a status badge.
-
-export const press = { whileHover: { scale: 1.05 }, whileTap: { scale: 0.95 } };
+// description and control, a row with a switch, a row's button and a status
+// badge.
 
 export const heading = 'text-ink';
 export const card =
@@ -35,36 +36,71 @@ export function SettingRow({
   );
 }
 
-export function Toggle({
-  label,
+// A row whose control is a switch, named like the row.
+export function ToggleRow({
+  icon,
+  title,
+  text,
   on,
   onColor,
   onClick,
 }: {
-  label: string;
+  icon: ReactNode;
+  title: string;
+  text: ReactNode;
   on: boolean;
   onColor: string;
   onClick: () => void;
 }) {
   return (
-    <button
-      type="button"
-      role="switch"
-      aria-checked={on}
-      aria-label={label}
-      onClick={onClick}
-      className={
-        'relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors duration-200 ' +
-        (on ? onColor : 'bg-gray-300 dark:bg-gray-600')
+    <SettingRow
+      icon={icon}
+      title={title}
+      text={text}
+      control={
+        <button
+          type="button"
+          role="switch"
+          aria-checked={on}
+          aria-label={title}
+          onClick={onClick}
+          className={
+            'relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors duration-200 ' +
+            (on ? onColor : 'bg-gray-300 dark:bg-gray-600')
+          }
+        >
+          <span
+            className={
+              'inline-block h-4 w-4 transform rounded-full bg-white transition-transform duration-200 ' +
+              (on ? 'translate-x-6' : 'translate-x-1')
+            }
+          />
+        </button>
       }
+    />
+  );
+}
+
+// The filled button at the end of a row; `colours` gives its background,
+// hover and text.
+export function RowButton({
+  colours,
+  onClick,
+  children,
+}: {
+  colours: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <motion.button
+      type="button"
+      {...press}
+      onClick={onClick}
+      className={'px-4 py-2 rounded-lg font-medium transition-colors duration-200 ' + colours}
     >
-      <span
-        className={
-          'inline-block h-4 w-4 transform rounded-full bg-white transition-transform duration-200 ' +
-          (on ? 'translate-x-6' : 'translate-x-1')
-        }
-      />
-    </button>
+      {children}
+    </motion.button>
   );
 }
 
