@@ -146,6 +146,13 @@ class Figures:
         self.ratio("create vault (vault-ipc process) / one derivation", "vault-ipc", created, "openssl kdf",
                    kdf, goal="1.2")
 
+    def peak_row(self, home, lines, goal=""):
+        """The least peak RSS of `runs` processes answering `lines`, against the document's size."""
+        peak = min(peak_rss([self.vault_ipc, "--ordered"], lines, dict(os.environ, XDG_DATA_HOME=home))
+                   for _ in range(self.runs))
+        self.rows.append(("peak RSS of that process / file size", peak / DOC_BYTES,
+                          f"peak {peak / MIB:.1f} MiB", f"file {DOC_BYTES / MIB:.1f} MiB", goal))
+
     def documents(self):
         home, db = self.vault("documents")
         data = base64.b64encode(os.urandom(DOC_BYTES)).decode()
@@ -175,10 +182,7 @@ class Figures:
         made, floor = self.best(lambda: self.ipc(home, create), floor_insert)
         self.ratio("create_document 10 MiB (process) / (kdf + sqlite3 insert)", "vault-ipc", made,
                    "floor", floor, goal="2")
-        peak = min(peak_rss([self.vault_ipc, "--ordered"], create, dict(os.environ, XDG_DATA_HOME=home))
-                   for _ in range(self.runs))
-        self.rows.append(("peak RSS of that process / file size", peak / DOC_BYTES,
-                          f"peak {peak / MIB:.1f} MiB", f"file {DOC_BYTES / MIB:.1f} MiB", "5"))
+        self.peak_row(home, create, goal="5")
 
         read = request("initialize_vault", masterPassword=PASSWORD) + request("decrypt_document_data",
                                                                               id=item["id"])
@@ -186,10 +190,7 @@ class Figures:
         opened, floor = self.best(lambda: self.ipc(home, read), lambda: self.kdf() + self.sqlite(db, select))
         self.ratio("decrypt_document_data 10 MiB (process) / (kdf + sqlite3 select)", "vault-ipc", opened,
                    "floor", floor, goal="1.5")
-        peak = min(peak_rss([self.vault_ipc, "--ordered"], read, dict(os.environ, XDG_DATA_HOME=home))
-                   for _ in range(self.runs))
-        self.rows.append(("peak RSS of that process / file size", peak / DOC_BYTES,
-                          f"peak {peak / MIB:.1f} MiB", f"file {DOC_BYTES / MIB:.1f} MiB", ""))
+        self.peak_row(home, read)
 
     def notes(self):
         home, db = self.vault("notes")

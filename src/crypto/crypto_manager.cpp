@@ -30,8 +30,23 @@ std::expected<CryptoManager, CryptoError> CryptoManager::from_key(const DerivedK
   return CryptoManager(std::move(cipher));
 }
 
+std::size_t CryptoManager::sealed_text_length(std::size_t n) {
+  return detail::base64_encoded_length(n + detail::kTagLength);
+}
+
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
     std::span<const std::uint8_t> plaintext) const {
+  if (plaintext.size() > detail::kMaxMessageLength) {
+    return std::unexpected(CryptoError::encryption(kCipherFailureText));
+  }
+  std::string data(sealed_text_length(plaintext.size()), '\0');
+  auto nonce = encrypt_into(plaintext, data.data());
+  if (!nonce) return std::unexpected(std::move(nonce.error()));
+  return records::EncryptedData{.data = std::move(data), .nonce = std::move(*nonce)};
+}
+
+std::expected<std::string, CryptoError> CryptoManager::encrypt_into(std::span<const std::uint8_t> plaintext,
+                                                                    char* data_out) const {
   const std::size_t n = plaintext.size();
   if (n > detail::kMaxMessageLength) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
@@ -47,8 +62,7 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
   // multiple of 3 bytes, so their encodings join into that of the whole.
   constexpr std::size_t kPiece = 12 * 1024;
   std::array<std::uint8_t, kPiece + detail::kTagLength> piece;
-  std::string data(detail::base64_encoded_length(n + detail::kTagLength), '\0');
-  char* out = data.data();
+  char* out = data_out;
   bool sealed = true;
   std::size_t done = 0;
   for (; n - done > kPiece && sealed; done += kPiece, out += detail::base64_encoded_length(kPiece)) {
@@ -62,7 +76,7 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(
   if (!sealed) {
     return std::unexpected(CryptoError::encryption(kCipherFailureText));
   }
-  return records::EncryptedData{.data = std::move(data), .nonce = base64_encode(nonce)};
+  return base64_encode(nonce);
 }
 
 std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(std::string_view plaintext) const {
@@ -70,17 +84,24 @@ std::expected<records::EncryptedData, CryptoError> CryptoManager::encrypt(std::s
 }
 
 std::expected<std::string, CryptoError> CryptoManager::decrypt(const records::EncryptedData& envelope) const {
-  auto nonce = base64_decode(envelope.nonce);
+  return decrypt(envelope.data, envelope.nonce);
+}
+
+std::expected<std::string, CryptoError> CryptoManager::decrypt(std::string_view data,
+                                                               std::string_view nonce_text) const {
+  auto nonce = base64_decode(nonce_text);
   if (!nonce) {
     return std::unexpected(CryptoError::decryption(std::move(nonce.error())));
   }
   // The sealed bytes are decoded into the buffer that becomes the plaintext
   // and decrypted there in place: a large document is held once, not as
-  // sealed bytes beside its plaintext.
-  const std::size_t sealed_size = detail::base64_decoded_length(envelope.data);
-  std::string buffer(sealed_size, '\0');
+  // sealed bytes beside its plaintext. The decoder writes every byte, so the
+  // buffer is not cleared first.
+  const std::size_t sealed_size = detail::base64_decoded_length(data);
+  std::string buffer;
+  buffer.resize_and_overwrite(sealed_size, [](char*, std::size_t n) { return n; });
   auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
-  if (auto decoded = detail::base64_decode_to(envelope.data, bytes); !decoded) {
+  if (auto decoded = detail::base64_decode_to(data, bytes); !decoded) {
     return std::unexpected(CryptoError::decryption(std::move(decoded.error())));
   }
   if (nonce->size() != detail::kNonceLength) {

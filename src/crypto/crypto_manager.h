@@ -34,6 +34,13 @@ class CryptoManager {
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(
       std::span<const std::uint8_t> plaintext) const;
   [[nodiscard]] std::expected<records::EncryptedData, CryptoError> encrypt(std::string_view plaintext) const;
+  // encrypt, writing the envelope's data text to `data_out`, which has room
+  // for sealed_text_length(plaintext.size()) characters, wherever the caller
+  // wants it (inside a reply's text, say); answers the nonce's text.
+  [[nodiscard]] std::expected<std::string, CryptoError> encrypt_into(std::span<const std::uint8_t> plaintext,
+                                                                     char* data_out) const;
+  // How long the data text of an envelope of n bytes is.
+  [[nodiscard]] static std::size_t sealed_text_length(std::size_t n);
 
   // Opens the envelope into UTF-8 text. Every failure is a Decryption error,
   // checked in this order: the nonce's Base64 text, the data's Base64 text
@@ -41,6 +48,10 @@ class CryptoManager {
   // length"), data shorter than a tag or a tag that does not match (the
   // cipher's failure text), a plaintext that is not UTF-8 (the check's words).
   [[nodiscard]] std::expected<std::string, CryptoError> decrypt(const records::EncryptedData& envelope) const;
+  // The same from the envelope's two Base64 texts wherever they are (a
+  // database row's text, say), so that they need not be copied first.
+  [[nodiscard]] std::expected<std::string, CryptoError> decrypt(std::string_view data,
+                                                                std::string_view nonce) const;
 
  private:
   explicit CryptoManager(std::shared_ptr<const detail::KeyedCipher> cipher) : cipher_(std::move(cipher)) {}

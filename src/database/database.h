@@ -84,6 +84,12 @@ class Database {
   [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item,
                                                                    PayloadKind kind) const;
+  // get_item, then decrypt_item of what it found, with the same errors in
+  // turn; the envelope is decoded straight from the row's text and the row
+  // let go before the payload is read, so a document's envelope is never
+  // copied and is held only while it is decrypted.
+  [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item_with_id(std::string_view id,
+                                                                           PayloadKind kind) const;
 
   // The pool as it stands (closed or not, connections open), to look at:
   // every statement on the file runs through this class.

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,6 +26,8 @@ std::unexpected<DatabaseError> query_error(std::string detail) {
 std::unexpected<DatabaseError> query_error(detail::SqlError error) {
   return query_error(std::move(error.message));
 }
+
+std::expected<Payload, DatabaseError> read_payload(std::string_view plaintext, PayloadKind kind);
 
 std::unexpected<DatabaseError> no_manager(crypto::CryptoError (*kind)(std::string)) {
   return std::unexpected(DatabaseError::encryption(kind("Crypto manager not initialized")));
@@ -138,24 +141,41 @@ std::expected<std::string, DatabaseError> Database::create_item_json(std::string
   if (!crypto_) return no_manager(&crypto::CryptoError::encryption);
 
   // Each large piece is let go as soon as the next one is made, so a document
-  // is held at most twice at a time: the payload before it is sealed, the
-  // payload text while it is, the envelope until the item's text holds it.
+  // is held at most twice at a time: the payload before its text is written,
+  // the payload text while it is sealed straight into the item's text.
   std::string plaintext = payload_json(payload);
   payload = records::NoteData{};
-  auto envelope = crypto_->encrypt(plaintext);
-  std::string().swap(plaintext);
-  if (!envelope) return std::unexpected(DatabaseError::encryption(std::move(envelope.error())));
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(plaintext.data());
+  const std::size_t data_length = crypto::CryptoManager::sealed_text_length(plaintext.size());
 
-  records::VaultItem item = new_item(title, type, std::move(*envelope));
+  // The item's text is written first with an empty data text and a nonce
+  // of the right length, both Base64 and so written as they are; the data
+  // text is then sealed into the gap made for it, and the nonce put in.
+  constexpr std::string_view kNoncePlaceholder = "AAAAAAAAAAAAAAAA";
+  constexpr std::string_view kDataStart = "{\"data\":\"";
+  constexpr std::string_view kNonceStart = "\",\"nonce\":\"";
+  records::VaultItem item = new_item(title, type, records::EncryptedData{"", std::string(kNoncePlaceholder)});
   std::string json;
-  json.reserve(256 + item.id.size() + 6 * item.title.size() + item.encrypted_data.data.size() +
-               item.encrypted_data.nonce.size());
+  json.reserve(256 + item.id.size() + 6 * item.title.size() + data_length);
   records::TextSpan envelope_span;
   records::write_vault_item_json_marking_envelope(json, item, envelope_span);
-  std::string().swap(item.encrypted_data.data);
+  const std::string_view written = std::string_view(json).substr(envelope_span.offset);
+  if (!written.starts_with(kDataStart) || !written.substr(kDataStart.size()).starts_with(kNonceStart)) {
+    return query_error("the item's text is not in the form its envelope is sealed into");
+  }
+  const std::size_t data_at = envelope_span.offset + kDataStart.size();
+  const std::size_t tail = json.size() - data_at;
+  // Every new byte is written below: the gap by the sealing, the rest by the move.
+  json.resize_and_overwrite(json.size() + data_length, [](char*, std::size_t n) { return n; });
+  std::memmove(json.data() + data_at + data_length, json.data() + data_at, tail);
+  auto nonce = crypto_->encrypt_into({bytes, plaintext.size()}, json.data() + data_at);
+  std::string().swap(plaintext);
+  if (!nonce) return std::unexpected(DatabaseError::encryption(std::move(nonce.error())));
+  json.replace(data_at + data_length + kNonceStart.size(), kNoncePlaceholder.size(), *nonce);
+
   // The row stores the very envelope text the item's JSON carries.
   const std::string_view envelope_text =
-      std::string_view(json).substr(envelope_span.offset, envelope_span.length);
+      std::string_view(json).substr(envelope_span.offset, envelope_span.length + data_length);
   if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_text); !inserted) {
     return query_error(std::move(inserted.error()));
   }
@@ -271,20 +291,45 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
 
   auto plaintext = crypto_->decrypt(item.encrypted_data);
   if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  return read_payload(*plaintext, kind);
+}
 
+std::expected<Payload, DatabaseError> Database::decrypt_item_with_id(std::string_view id,
+                                                                     PayloadKind kind) const {
+  std::expected<std::string, crypto::CryptoError> plaintext = std::string();
+  {
+    auto query = detail::prepare_pooled(*pool_, detail::sql::kItemById);
+    if (!query) return std::unexpected(DatabaseError::not_found());
+    if (!query->statement.bind_text(1, id)) return std::unexpected(DatabaseError::not_found());
+    auto row = query->statement.step();
+    if (!row || !*row) return std::unexpected(DatabaseError::not_found());
+    auto envelope = detail::map_item_row_envelope(query->statement);
+    if (!envelope) return std::unexpected(std::move(envelope.error()));
+    if (!crypto_) return no_manager(&crypto::CryptoError::decryption);
+    plaintext = crypto_->decrypt(envelope->data.text(), envelope->nonce.text());
+  }
+  if (!plaintext) return std::unexpected(DatabaseError::encryption(std::move(plaintext.error())));
+  return read_payload(*plaintext, kind);
+}
+
+namespace {
+
+std::expected<Payload, DatabaseError> read_payload(std::string_view plaintext, PayloadKind kind) {
   auto as_payload = [](auto parsed) -> std::expected<Payload, DatabaseError> {
     if (!parsed) return query_error(std::move(parsed.error().message));
     return Payload(std::move(*parsed));
   };
   switch (kind) {
     case PayloadKind::Note:
-      return as_payload(records::parse_note_data_json(*plaintext));
+      return as_payload(records::parse_note_data_json(plaintext));
     case PayloadKind::Password:
-      return as_payload(records::parse_password_data_json(*plaintext));
+      return as_payload(records::parse_password_data_json(plaintext));
     case PayloadKind::Document:
-      return as_payload(records::parse_document_data_json(*plaintext));
+      return as_payload(records::parse_document_data_json(plaintext));
   }
   return query_error("unknown payload kind");
 }
+
+}  // namespace
 
 }  // namespace velloran::database

@@ -2,6 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "records/json_reader.h"
 #include "records/timestamp.h"
@@ -43,9 +46,11 @@ std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row,
   return *parsed;
 }
 
-}  // namespace
-
-std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row) {
+// Every column read and checked in the one order, the envelope by `parse`
+// (its reader's result), the others kept in the item when it is given.
+template <typename Parse>
+auto map_row(const Statement& row, Parse parse, records::VaultItem* item)
+    -> std::expected<typename std::invoke_result_t<Parse, std::string_view>::value_type, DatabaseError> {
   // The type's text may end up in a message, so it must be UTF-8; the
   // envelope and the tags go through the JSON reader, which refuses
   // anything else.
@@ -59,7 +64,7 @@ std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& r
   auto item_type = read_item_type(*item_type_text);
   if (!item_type) return std::unexpected(std::move(item_type.error()));
 
-  auto envelope = records::parse_encrypted_data_json(*envelope_text);
+  auto envelope = parse(*envelope_text);
   if (!envelope) {
     return std::unexpected(
         DatabaseError::query("Failed to parse encrypted_data: " + envelope.error().message));
@@ -70,24 +75,40 @@ std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& r
   auto updated_at = read_time(row, kUpdatedAt, "updated_at");
   if (!updated_at) return std::unexpected(std::move(updated_at.error()));
 
-  // Tags are advisory: a list that does not read is an empty one.
-  auto tags = records::parse_tags_json(*tags_text);
-
   // Both go out in replies and backups as JSON text.
   auto id = row.utf8_text(kId);
   if (!id) return column_error(id.error());
   auto title = row.utf8_text(kTitle);
   if (!title) return column_error(title.error());
 
-  return records::VaultItem{
-      .id = std::string(*id),
-      .title = std::string(*title),
-      .item_type = *item_type,
-      .encrypted_data = std::move(*envelope),
-      .created_at = *created_at,
-      .updated_at = *updated_at,
-      .tags = tags ? std::move(*tags) : std::vector<std::string>{},
-  };
+  if (item != nullptr) {
+    // Tags are advisory: a list that does not read is an empty one.
+    auto tags = records::parse_tags_json(*tags_text);
+    *item = records::VaultItem{
+        .id = std::string(*id),
+        .title = std::string(*title),
+        .item_type = *item_type,
+        .encrypted_data = {},
+        .created_at = *created_at,
+        .updated_at = *updated_at,
+        .tags = tags ? std::move(*tags) : std::vector<std::string>{},
+    };
+  }
+  return std::move(*envelope);
+}
+
+}  // namespace
+
+std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row) {
+  records::VaultItem item;
+  auto envelope = map_row(row, records::parse_encrypted_data_json, &item);
+  if (!envelope) return std::unexpected(std::move(envelope.error()));
+  item.encrypted_data = std::move(*envelope);
+  return item;
+}
+
+std::expected<records::EncryptedDataText, DatabaseError> map_item_row_envelope(const Statement& row) {
+  return map_row(row, records::parse_encrypted_data_json_in_place, nullptr);
 }
 
 }  // namespace velloran::database::detail

@@ -13,4 +13,10 @@ namespace velloran::database::detail {
 // first column that cannot be read ends it with a DatabaseError::Query.
 [[nodiscard]] std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row);
 
+// map_item_row with the same checks and errors, reading the envelope as
+// views into the row's text: nothing of it is copied. Valid until the
+// statement steps on or goes back.
+[[nodiscard]] std::expected<records::EncryptedDataText, DatabaseError> map_item_row_envelope(
+    const Statement& row);
+
 }  // namespace velloran::database::detail

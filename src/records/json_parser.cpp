@@ -139,6 +139,21 @@ bool JsonParser::parse_string(std::string& out) {
   }
 }
 
+bool JsonParser::parse_string_in_place(TextInJson& out) {
+  const char* const begin = text_.data();
+  const char* const run = begin + pos_ + 1;
+  const char* const stop = find_string_special(run, begin + text_.size());
+  if (stop != begin + text_.size() && *stop == '"') {
+    out.in_place = std::string_view(run, static_cast<std::size_t>(stop - run));
+    out.unescaped.reset();
+    pos_ = static_cast<std::size_t>(stop - begin) + 1;
+    return true;
+  }
+  // An escape, a control byte or a byte past ASCII: read as any string.
+  out.in_place = {};
+  return parse_string(out.unescaped.emplace());
+}
+
 bool JsonParser::copy_utf8_sequence(std::string& out) {
   const text::Utf8Sequence sequence = text::read_utf8_sequence(
       reinterpret_cast<const unsigned char*>(text_.data()) + pos_, text_.size() - pos_);

@@ -51,6 +51,8 @@ class JsonParser {
 
   // At '"'.
   bool parse_string(std::string& out);
+  // parse_string, keeping a string without escapes as a view of the text.
+  bool parse_string_in_place(TextInJson& out);
   // At '-' or a digit.
   bool parse_number(JsonNumber& out);
   // At the first letter of `word` ("true", "false", "null").

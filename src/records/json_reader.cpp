@@ -13,7 +13,8 @@ namespace {
 
 // Where a field's value goes; the kind of pointer is the kind of value the
 // field takes. An optional text is the only kind that may be left out.
-using FieldTarget = std::variant<std::string*, bool*, std::optional<std::string>*, std::uint64_t*>;
+using FieldTarget =
+    std::variant<std::string*, bool*, std::optional<std::string>*, std::uint64_t*, TextInJson*>;
 
 struct Field {
   std::string_view name;
@@ -57,6 +58,11 @@ class RecordReader {
           using Target = std::remove_pointer_t<decltype(target)>;
           if constexpr (std::is_same_v<Target, std::string>) {
             return read_text(*target);
+          } else if constexpr (std::is_same_v<Target, TextInJson>) {
+            if (p.peek() != '"') {
+              return wrong_kind("a string");
+            }
+            return p.parse_string_in_place(*target);
           } else if constexpr (std::is_same_v<Target, bool>) {
             if (p.peek() == 't' || p.peek() == 'f') {
               *target = p.peek() == 't';
@@ -272,14 +278,28 @@ std::expected<ItemType, ReaderError> parse_item_type_json(std::string_view text)
   return std::unexpected(p.take_error());
 }
 
-std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text) {
-  EncryptedData record;
+namespace {
+
+// Both envelope readers: the same fields and errors, into copies or views.
+template <typename Envelope>
+std::expected<Envelope, ReaderError> read_envelope(std::string_view text) {
+  Envelope record;
   const std::array<detail::Field, 2> fields{{{"data", &record.data}, {"nonce", &record.nonce}}};
   if (auto error = detail::read_record_text(
           text, fields, {"struct EncryptedData", "struct EncryptedData with 2 elements"})) {
     return std::unexpected(std::move(*error));
   }
   return record;
+}
+
+}  // namespace
+
+std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text) {
+  return read_envelope<EncryptedData>(text);
+}
+
+std::expected<EncryptedDataText, ReaderError> parse_encrypted_data_json_in_place(std::string_view text) {
+  return read_envelope<EncryptedDataText>(text);
 }
 
 std::expected<NoteData, ReaderError> parse_note_data_json(std::string_view text) {

@@ -19,6 +19,10 @@ namespace velloran::records {
 
 [[nodiscard]] std::expected<ItemType, ReaderError> parse_item_type_json(std::string_view text);
 [[nodiscard]] std::expected<EncryptedData, ReaderError> parse_encrypted_data_json(std::string_view text);
+// parse_encrypted_data_json with the same errors, its texts left in `text`
+// where they hold no escape.
+[[nodiscard]] std::expected<EncryptedDataText, ReaderError> parse_encrypted_data_json_in_place(
+    std::string_view text);
 [[nodiscard]] std::expected<NoteData, ReaderError> parse_note_data_json(std::string_view text);
 [[nodiscard]] std::expected<PasswordData, ReaderError> parse_password_data_json(std::string_view text);
 [[nodiscard]] std::expected<DocumentData, ReaderError> parse_document_data_json(std::string_view text);

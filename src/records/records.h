@@ -25,6 +25,22 @@ struct EncryptedData {
   friend bool operator==(const EncryptedData&, const EncryptedData&) = default;
 };
 
+// A JSON string read out of a text that outlives it: a view of its bytes in
+// that text where it holds no escape, else its own unescaped copy.
+struct TextInJson {
+  std::string_view in_place;
+  std::optional<std::string> unescaped;
+
+  [[nodiscard]] std::string_view text() const { return unescaped ? std::string_view(*unescaped) : in_place; }
+};
+
+// An envelope read without copying its texts out of the JSON text it came
+// from (a document's is megabytes): valid while that text is.
+struct EncryptedDataText {
+  TextInJson data;
+  TextInJson nonce;
+};
+
 struct NoteData {
   std::string content;
   bool is_markdown = false;

@@ -120,6 +120,9 @@ TEST_F(ItemsTest, CreateStoresTheColumnsInTheirWrittenForms) {
     auto payload = db().decrypt_item(*read, c.kind);
     ASSERT_TRUE(payload.has_value()) << payload.error().display();
     EXPECT_EQ(*payload, c.payload);
+    auto by_id = db().decrypt_item_with_id(item->id, c.kind);
+    ASSERT_TRUE(by_id.has_value()) << by_id.error().display();
+    EXPECT_EQ(*by_id, c.payload);
   }
 }
 
@@ -135,6 +138,31 @@ TEST_F(ItemsTest, LargeDocumentSurvivesTheRoundTrip) {
   auto payload = db().decrypt_item(*read, PayloadKind::Document);
   ASSERT_TRUE(payload.has_value()) << payload.error().display();
   EXPECT_EQ(std::get<records::DocumentData>(*payload), document);
+  auto by_id = db().decrypt_item_with_id(item->id, PayloadKind::Document);
+  ASSERT_TRUE(by_id.has_value()) << by_id.error().display();
+  EXPECT_EQ(std::get<records::DocumentData>(*by_id), document);
+}
+
+TEST_F(ItemsTest, DecryptByIdOpensEnvelopesWrittenWithEscapesOrSpaces) {
+  // Another writer may escape "/" or lay the envelope out differently; the
+  // texts are then read unescaped instead of in place.
+  const auto envelope =
+      *testing::master_manager().encrypt(std::string_view(R"({"content":"hi/there","is_markdown":false})"));
+  std::string escaped_data;
+  for (char c : envelope.data) escaped_data += c == '/' ? std::string("\\/") : std::string(1, c);
+  const std::string forms[] = {
+      R"({"data":")" + envelope.data + R"(","nonce":")" + envelope.nonce + R"("})",
+      R"({ "nonce" : ")" + envelope.nonce + R"(" , "data" : ")" + escaped_data + R"(" })",
+      R"([ ")" + envelope.data + R"(", ")" + envelope.nonce + R"(" ])",
+  };
+  int n = 0;
+  for (const auto& form : forms) {
+    const std::string id = "e" + std::to_string(n++);
+    insert({.id = sql_quote(id), .encrypted_data = sql_quote(form)});
+    auto opened = db().decrypt_item_with_id(id, PayloadKind::Note);
+    ASSERT_TRUE(opened.has_value()) << form << ": " << opened.error().display();
+    EXPECT_EQ(std::get<records::NoteData>(*opened), (records::NoteData{"hi/there", false})) << form;
+  }
 }
 
 TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
@@ -150,6 +178,13 @@ TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
   auto opened = db().decrypt_item(*item, PayloadKind::Note);
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().display(), "Encryption error: Decryption failed: Crypto manager not initialized");
+  auto by_id = db().decrypt_item_with_id("id", PayloadKind::Note);
+  ASSERT_FALSE(by_id.has_value());
+  EXPECT_EQ(by_id.error().display(), opened.error().display());
+  // An id that is not there is told first, as get_item tells it.
+  auto missing = db().decrypt_item_with_id("nowhere", PayloadKind::Note);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().display(), db().get_item("nowhere").error().display());
 }
 
 TEST_F(ItemsTest, DecryptReadsThePayloadKindAskedFor) {
@@ -167,6 +202,14 @@ TEST_F(ItemsTest, DecryptReadsThePayloadKindAskedFor) {
   auto wrong_key = db().decrypt_item(*item, PayloadKind::Password);
   ASSERT_FALSE(wrong_key.has_value());
   EXPECT_EQ(wrong_key.error().kind(), DatabaseError::Kind::Encryption);
+  auto wrong_key_by_id = db().decrypt_item_with_id(item->id, PayloadKind::Password);
+  ASSERT_FALSE(wrong_key_by_id.has_value());
+  EXPECT_EQ(wrong_key_by_id.error().display(), wrong_key.error().display());
+
+  db().set_crypto(testing::master_manager());
+  auto as_note_by_id = db().decrypt_item_with_id(item->id, PayloadKind::Note);
+  ASSERT_FALSE(as_note_by_id.has_value());
+  EXPECT_EQ(as_note_by_id.error().display(), as_note.error().display());
 }
 
 TEST_F(ItemsTest, GetOfAnUnknownIdIsItemNotFound) {
@@ -297,6 +340,10 @@ TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
       ASSERT_FALSE(one.has_value()) << c.message;
       EXPECT_TRUE(matches(one.error().display(), c.message)) << one.error().display();
       EXPECT_TRUE(db().get_item("good").has_value());
+      auto opened = db().decrypt_item_with_id("bad", PayloadKind::Note);
+      ASSERT_FALSE(opened.has_value()) << c.message;
+      EXPECT_EQ(opened.error().display(), one.error().display());
+      EXPECT_TRUE(db().decrypt_item_with_id("good", PayloadKind::Note).has_value());
     }
   }
 }

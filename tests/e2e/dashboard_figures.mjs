@@ -15,7 +15,12 @@
 // clock runs inside the page, from the submit or keydown to the frame painted
 // after the list holds the expected rows, so the driver's own delays stay out
 // of the figures. The busy gaps (frames more than 100 ms apart) show where
-// the page could not answer the user.
+// the page could not answer the user. Each step also gives the processor
+// time the window's processes (the program and its web processes) spent on
+// it, read from /proc: on a machine shared with other work the clock in the
+// page waits for the processor too, while this figure hardly moves.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { programPath } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
@@ -69,12 +74,72 @@ const scrollFrames = `
   };
   requestAnimationFrame(frame);`;
 
-const result = async (app) => {
-  await app.driver.wait(async () => (await app.eval('return window.__perf.done')) !== null, 60_000);
-  return app.eval('return window.__perf');
+// Waits inside the page, so that no driver call every few milliseconds adds
+// to the work being measured.
+const result = (app) =>
+  app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const check = () => (window.__perf.done !== null ? done(window.__perf) : setTimeout(check, 50));
+    check();`);
+const describe = (perf, cpu) =>
+  `${perf.done.toFixed(0)} ms, processor ${cpu.toFixed(0)} ms ` +
+  `(rows in the page at ${perf.rowsAt.toFixed(0)} ms; busy gaps ${perf.busy.join(', ') || 'none'})`;
+
+const tickMs = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+const statFields = (pid) => {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The command name in parentheses may hold spaces; the fields follow it.
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 };
-const describe = (perf) =>
-  `${perf.done.toFixed(0)} ms (rows in the page at ${perf.rowsAt.toFixed(0)} ms; busy gaps ${perf.busy.join(', ') || 'none'})`;
+const livePids = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name));
+const claimed = new Set();
+// The program's own process started for this window: the newest one of that
+// file not yet claimed by an earlier window.
+function windowProcess(program) {
+  const target = realpathSync(program);
+  const found = livePids().filter((pid) => {
+    try {
+      return !claimed.has(pid) && readlinkSync(`/proc/${pid}/exe`) === target;
+    } catch {
+      return false;
+    }
+  });
+  const pid = found.sort((a, b) => Number(b) - Number(a))[0];
+  if (!pid) throw new Error(`no process of ${program}`);
+  claimed.add(pid);
+  return pid;
+}
+// User and system time of a process and everything it started, in ms.
+function processorMs(root) {
+  const parents = new Map();
+  for (const pid of livePids()) {
+    try {
+      parents.set(pid, statFields(pid)[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = new Set([root]);
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grown = true;
+      }
+    }
+  }
+  let ticks = 0;
+  for (const pid of tree) {
+    try {
+      const fields = statFields(pid);
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks * tickMs;
+}
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function createNotes(app, from, to) {
@@ -103,12 +168,28 @@ async function measureAll() {
   try {
     for (const program of programs) {
       const app = await launchVault({ program });
+      app.pid = windowProcess(program);
       apps.push(app);
       await app.invoke('initialize_vault', { masterPassword: MASTER });
       await app.driver.manage().setTimeouts({ script: 600_000 });
       await createNotes(app, 0, SCROLLED);
     }
-    const figures = programs.map(() => ({ scroll: [], unlock: [], keystroke: [], clear: [] }));
+    const figures = programs.map(() => ({
+      scroll: [],
+      unlock: [],
+      keystroke: [],
+      clear: [],
+      scrollCpu: [],
+      unlockCpu: [],
+      keystrokeCpu: [],
+      clearCpu: [],
+    }));
+    // Runs a step and answers its result with the processor time it took.
+    const timed = async (app, step) => {
+      const before = processorMs(app.pid);
+      const value = await step();
+      return [value, processorMs(app.pid) - before];
+    };
     for (let run = 0; run < runs; run++) {
       for (const [i, app] of apps.entries()) {
         await reloadOntoUnlock(app);
@@ -116,9 +197,13 @@ async function measureAll() {
         await app.waitForRows(SCROLLED, 60_000);
         // The entrance and the charts' animation are over before scrolling.
         await sleep(2500);
-        const times = await app.driver.executeAsyncScript(scrollFrames);
+        const [times, cpu] = await timed(app, () => app.driver.executeAsyncScript(scrollFrames));
         figures[i].scroll.push(median(times));
-        console.log(`${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ${times.length} frames`);
+        figures[i].scrollCpu.push(cpu / times.length);
+        console.log(
+          `${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ` +
+            `${times.length} frames, processor ${(cpu / times.length).toFixed(1)} ms a frame`,
+        );
       }
     }
     for (const app of apps) await createNotes(app, SCROLLED, ITEMS);
@@ -126,26 +211,35 @@ async function measureAll() {
       for (const [i, app] of apps.entries()) {
         await reloadOntoUnlock(app);
         await app.eval(watch('submit', ITEMS));
-        await app.unlock();
-        const open = await result(app);
+        const [open, openCpu] = await timed(app, async () => {
+          await app.unlock();
+          return result(app);
+        });
         // Let the entrance animations finish before typing.
         await sleep(2000);
 
         const box = await app.find('input[placeholder="Search items..."]');
         await app.eval(watch('keydown', NARROWED), box);
-        await box.sendKeys('5');
-        const search = await result(app);
+        const [search, searchCpu] = await timed(app, async () => {
+          await box.sendKeys('5');
+          return result(app);
+        });
         await sleep(1000);
         await app.eval(watch('keydown', ITEMS), box);
-        await box.sendKeys('\uE003');
-        const clear = await result(app);
+        const [clear, clearCpu] = await timed(app, async () => {
+          await box.sendKeys('\uE003');
+          return result(app);
+        });
         figures[i].unlock.push(open.done);
         figures[i].keystroke.push(search.done);
         figures[i].clear.push(clear.done);
+        figures[i].unlockCpu.push(openCpu);
+        figures[i].keystrokeCpu.push(searchCpu);
+        figures[i].clearCpu.push(clearCpu);
         console.log(`${programs[i]} run ${run + 1}:`);
-        console.log(`  unlock -> ${ITEMS} rows: ${describe(open)}`);
-        console.log(`  keystroke -> ${NARROWED} rows: ${describe(search)}`);
-        console.log(`  clear -> ${ITEMS} rows: ${describe(clear)}`);
+        console.log(`  unlock -> ${ITEMS} rows: ${describe(open, openCpu)}`);
+        console.log(`  keystroke -> ${NARROWED} rows: ${describe(search, searchCpu)}`);
+        console.log(`  clear -> ${ITEMS} rows: ${describe(clear, clearCpu)}`);
         await sleep(1000);
       }
     }
@@ -161,6 +255,11 @@ for (const [i, figures] of results.entries()) {
     `${programs[i]}, median of ${runs}: unlock ${figures.unlock.toFixed(0)} ms; keystroke ${figures.keystroke.toFixed(0)} ms; ` +
       `clear ${figures.clear.toFixed(0)} ms; scroll frame ${figures.scroll.toFixed(1)} ms`,
   );
+  console.log(
+    `${programs[i]}, processor time, median of ${runs}: unlock ${figures.unlockCpu.toFixed(0)} ms; ` +
+      `keystroke ${figures.keystrokeCpu.toFixed(0)} ms; clear ${figures.clearCpu.toFixed(0)} ms; ` +
+      `scroll ${figures.scrollCpu.toFixed(1)} ms a frame`,
+  );
 }
 if (results.length > 1) {
   const [first] = results;
@@ -169,6 +268,10 @@ if (results.length > 1) {
     console.log(
       `${programs[i]} against ${programs[0]}: unlock x${ratio('unlock')}; keystroke x${ratio('keystroke')}; ` +
         `clear x${ratio('clear')}; scroll frame x${ratio('scroll')}`,
+    );
+    console.log(
+      `${programs[i]} against ${programs[0]}, processor time: unlock x${ratio('unlockCpu')}; ` +
+        `keystroke x${ratio('keystrokeCpu')}; clear x${ratio('clearCpu')}; scroll x${ratio('scrollCpu')}`,
     );
   }
 }

@@ -34,14 +34,19 @@ const rowButton = (title, label) =>
   );
 
 // What the window shows at the centre of the newest toast titled `title`,
-// once the toast has slid into place (with a blurred backdrop to redraw, a
-// loaded machine may take seconds over it): whether that point belongs to
-// the toast, and what is there.
+// once the toast has slid into place: whether that point belongs to the
+// toast, and what is there. The page itself watches the toast frame by
+// frame, so a short-lived toast ("Copied to clipboard" lasts two seconds)
+// is caught even when a loaded machine slows every driver command.
 async function topAtToast(title) {
-  const at = () =>
-    app.eval(
-      `const toast = [...document.querySelectorAll('[role=status], [role=alert]')]
-         .filter((t) => t.querySelector('.font-semibold')?.textContent === arguments[0]).at(-1);
+  const at = await app.driver.executeAsyncScript(
+    `const [title, done] = arguments;
+     const deadline = performance.now() + 20000;
+     let last = null;
+     let still = 0;
+     const look = () => {
+       const toast = [...document.querySelectorAll('[role=status], [role=alert]')]
+         .filter((t) => t.querySelector('.font-semibold')?.textContent === title).at(-1);
        if (!toast) return null;
        const box = toast.getBoundingClientRect();
        const x = box.left + box.width / 2;
@@ -49,22 +54,21 @@ async function topAtToast(title) {
        const hit = document.elementFromPoint(x, y);
        return { place: [x, y].join(), inside: box.right <= innerWidth,
                 onTop: toast.contains(hit),
-                hit: hit && (hit.closest('[role=dialog]') ? 'the dialog' : hit.outerHTML.slice(0, 120)) };`,
-      title,
-    );
-  let last = await at();
-  await app.driver.wait(
-    async () => {
-      await sleep(300);
-      const now = await at();
-      const settled = now && last && now.inside && now.place === last.place;
-      last = now;
-      return settled;
-    },
-    20_000,
-    `"${title}" never settled in place`,
+                hit: hit && (hit.closest('[role=dialog]') ? 'the dialog' : hit.outerHTML.slice(0, 120)) };
+     };
+     const frame = () => {
+       const now = look();
+       still = now && last && now.inside && now.place === last.place ? still + 1 : 0;
+       last = now;
+       if (still >= 10) done(now);
+       else if (performance.now() > deadline) done(null);
+       else requestAnimationFrame(frame);
+     };
+     requestAnimationFrame(frame);`,
+    title,
   );
-  return last;
+  assert.ok(at, `"${title}" never settled in place`);
+  return at;
 }
 
 // Holds the vault file's write lock from another connection, so the next

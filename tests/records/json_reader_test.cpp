@@ -284,6 +284,46 @@ TEST(JsonReaderValue, KeepsNumberKindsAndLetALaterKeyReplaceAnEarlierOne) {
   EXPECT_EQ(tiny->at(0).get<double>(), 0.0);
 }
 
+TEST(JsonReaderRecords, EnvelopeInPlaceReadsAsTheCopyingReader) {
+  struct Case {
+    std::string text;
+    bool in_place;  // both texts left as views into the text
+  };
+  const Case cases[] = {
+      {R"({"data":"c2Vj/+cmV0","nonce":"bm9uY2U="})", true},
+      {R"( [ "c2VjcmV0" , "bm9uY2U=" ] )", true},
+      {R"({"nonce":"bm9uY2U=","data":"c2Vj\/cmV0","data":"b3RoZXI="})", true},
+      {R"({"data":"c2Vj\/cmV0","nonce":"bm9u\u0059"})", false},
+      {"{\"data\":\"\xe2\x82\xac\",\"nonce\":\"\"}", false},
+      // Errors, each with the copying reader's text.
+      {R"({"data":"c2VjcmV0"})", false},
+      {R"({"data":"c2VjcmV0","nonce":5})", false},
+      {R"({"data":"c2VjcmV0","nonce":"bm9u)", false},
+      {"{\"data\":\"a\x01\",\"nonce\":\"\"}", false},
+      {"{\"data\":\"\xff\",\"nonce\":\"\"}", false},
+      {R"({"data":"\q","nonce":""})", false},
+      {R"("c2VjcmV0")", false},
+  };
+  for (const auto& c : cases) {
+    const auto copied = parse_encrypted_data_json(c.text);
+    const auto in_place = parse_encrypted_data_json_in_place(c.text);
+    ASSERT_EQ(in_place.has_value(), copied.has_value()) << c.text;
+    if (!copied) {
+      EXPECT_EQ(in_place.error().message, copied.error().message) << c.text;
+      continue;
+    }
+    EXPECT_EQ(in_place->data.text(), copied->data) << c.text;
+    EXPECT_EQ(in_place->nonce.text(), copied->nonce) << c.text;
+    const auto inside = [&c](std::string_view view) {
+      return view.data() >= c.text.data() && view.data() + view.size() <= c.text.data() + c.text.size();
+    };
+    EXPECT_EQ(!in_place->data.unescaped && inside(in_place->data.text()) && !in_place->nonce.unescaped &&
+                  inside(in_place->nonce.text()),
+              c.in_place)
+        << c.text;
+  }
+}
+
 TEST(JsonReaderRecords, RoundTripsLargeAndUnusualTexts) {
   std::string big(3 * 1024 * 1024 + 5, 'A');
   big[1000] = '"';

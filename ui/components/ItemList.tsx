@@ -1,12 +1,13 @@
 import { animate, motion } from 'framer-motion';
-import { Calendar, FileText, SquarePen, Trash2 } from 'lucide-react';
-import { type PointerEvent, memo, useCallback, useState } from 'react';
+import { FileText } from 'lucide-react';
+import { type MouseEvent, type PointerEvent, type ReactNode, memo, useCallback, useState } from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
+import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
   isOpen: boolean;
@@ -77,13 +78,43 @@ function hoverSpring(to: typeof hovered) {
 const onHoverStart = hoverSpring(hovered);
 const onHoverEnd = hoverSpring(resting);
 
+// A small icon button of a row; its click stays off the row's own.
+function RowButton({
+  label,
+  hover,
+  onPress,
+  children,
+}: {
+  label: string;
+  hover: string;
+  onPress: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      onClick={(e: MouseEvent) => {
+        e.stopPropagation();
+        onPress();
+      }}
+      className={'p-2 rounded-lg transition-colors text-ink-muted ' + hover}
+    >
+      {children}
+    </button>
+  );
+}
+
 // Memoised: a keystroke in the search box re-renders the dashboard, and
 // with a thousand rows only the rows whose props changed should follow.
+// Spacing by flex gaps rather than sibling margins: each node of a row is
+// restyled whenever a thousand rows appear at once, and the gap needs no
+// wrapper around the date and no sibling selector.
 const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
-  const smallButton = 'p-2 rounded-lg transition-colors ';
   // No backdrop blur of their own: behind the rows lies only the page's
   // gradient, which a blur leaves as it is, while a thousand blurred layers
   // made every scrolled frame take a tenth of a second.
@@ -97,49 +128,36 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
   };
   const content = (
     <div className="flex items-center justify-between">
-      <div className="flex items-center space-x-4 min-w-0">
+      <div className="flex items-center gap-4 min-w-0">
         <ItemTypeTile itemType={item.item_type} />
         <div className="min-w-0">
           <h3 className="text-lg font-semibold truncate text-ink">{item.title}</h3>
-          <div className="flex items-center space-x-3 mt-1">
+          <div className="flex items-center gap-3 mt-1">
             <span className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300">
               {item.item_type}
             </span>
-            <span className="flex items-center space-x-1 text-sm text-ink-muted">
-              <Calendar className="w-4 h-4" />
-              <span>{rowDate(item.updated_at)}</span>
+            <span className="flex items-center gap-1 text-sm text-ink-muted">
+              <CalendarIcon className="w-4 h-4" />
+              {rowDate(item.updated_at)}
             </span>
           </div>
         </div>
       </div>
-      <div className="flex items-center space-x-2 shrink-0">
-        <button
-          type="button"
-          aria-label="Open"
-          title="Open"
-          onClick={(e) => {
-            e.stopPropagation();
-            onSelect(item);
-          }}
-          className={smallButton + 'text-ink-muted hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10'}
+      <div className="flex items-center gap-2 shrink-0">
+        <RowButton
+          label="Open"
+          hover="hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10"
+          onPress={() => onSelect(item)}
         >
-          <SquarePen className="w-5 h-5" />
-        </button>
-        <button
-          type="button"
-          aria-label="Delete"
-          title="Delete"
-          onClick={(e) => {
-            e.stopPropagation();
-            onDelete(item.id, item.title);
-          }}
-          className={
-            smallButton +
-            'text-ink-muted hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400'
-          }
+          <SquarePenIcon className="w-5 h-5" />
+        </RowButton>
+        <RowButton
+          label="Delete"
+          hover="hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400"
+          onPress={() => onDelete(item.id, item.title)}
         >
-          <Trash2 className="w-5 h-5" />
-        </button>
+          <Trash2Icon className="w-5 h-5" />
+        </RowButton>
       </div>
     </div>
   );
@@ -163,7 +181,9 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
   );
 }, sameRow);
 
-export function ItemList({ items }: { items: VaultItem[] }) {
+// Memoised: the dashboard re-renders for the search box's own text before
+// the search's reply arrives, and a thousand rows need not be walked for it.
+export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }) {
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
@@ -214,7 +234,7 @@ export function ItemList({ items }: { items: VaultItem[] }) {
 
   return (
     <>
-      <div className="space-y-4" data-testid="item-list">
+      <div className="flex flex-col gap-4" data-testid="item-list">
         {items.map((item, index) => (
           <ItemRow
             key={item.id}
@@ -238,4 +258,4 @@ export function ItemList({ items }: { items: VaultItem[] }) {
       />
     </>
   );
-}
+});

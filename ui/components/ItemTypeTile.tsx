@@ -1,8 +1,17 @@
+import { File, FileText, Key, type LucideIcon } from 'lucide-react';
 import { getItemColor, getItemIcon } from '../lib/itemTypes';
+import { FileIcon, FileTextIcon, KeyIcon, type PathIcon } from './PathIcons';
+
+// The tile is drawn once per list row: each type's icon in its one-path form.
+const drawn = new Map<LucideIcon, PathIcon>([
+  [FileText, FileTextIcon],
+  [Key, KeyIcon],
+  [File, FileIcon],
+]);
 
 // The item's type as a coloured tile with its icon, as the list and the detail dialog show it.
 export function ItemTypeTile({ itemType }: { itemType: string }) {
-  const Icon = getItemIcon(itemType);
+  const Icon = drawn.get(getItemIcon(itemType)) ?? FileTextIcon;
   return (
     <div
       className={

@@ -10,12 +10,13 @@ interface StatCardProps {
 }
 
 // Memoised: its props are plain values, and the dashboard re-renders on
-// every keystroke in the search box.
+// every keystroke in the search box. No backdrop blur: the card lies on the
+// page's gradient, which a blur leaves as it is.
 export const StatCard = memo(function StatCard({ title, value, icon: Icon, color }: StatCardProps) {
   return (
     <motion.div
       whileHover={{ scale: 1.02, y: -2 }}
-      className="p-6 shadow-lg rounded-2xl backdrop-blur-xl border bg-glass border-glass-edge"
+      className="p-6 shadow-lg rounded-2xl border bg-glass border-glass-edge"
       data-testid="stat-card"
     >
       <div className="flex items-center justify-between">

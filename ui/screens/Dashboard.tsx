@@ -1,6 +1,6 @@
 import { motion } from 'framer-motion';
 import { Clock, Download, File, FileText, HardDrive, Key, Plus, Search, Settings } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { type ReactNode, useEffect, useMemo, useState } from 'react';
 import { AddItemModal } from '../components/AddItemModal';
 import { BackupModal } from '../components/BackupModal';
 import { ItemDetailModal } from '../components/ItemDetailModal';
@@ -23,6 +23,27 @@ export function filterItems(items: VaultItem[], tab: DashboardTab): VaultItem[] 
   if (tab === 'all') return items;
   const type = tab.slice(0, -1);
   return items.filter((item) => String(item.item_type).toLowerCase() === type);
+}
+
+// The glass of the header, the cards and the tab strip without a backdrop
+// blur: each lies on the page's gradient, which a blur leaves as it is,
+// while every blurred layer was redrawn in each frame in which the list
+// changed or scrolled.
+const glass = 'border bg-glass border-glass-edge shadow-lg dark:shadow-none';
+
+// A small card of the charts row: an icon and a heading above one line of text.
+function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: string; testId: string; text: string }) {
+  return (
+    <div className={'p-4 sm:p-6 rounded-2xl ' + glass}>
+      <div className="flex items-center space-x-3 mb-2">
+        {icon}
+        <h3 className="font-semibold text-ink">{title}</h3>
+      </div>
+      <p className="text-sm text-ink-soft" data-testid={testId}>
+        {text}
+      </p>
+    </div>
+  );
 }
 
 const section = (delay: number) => ({
@@ -63,20 +84,18 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
     { id: 'passwords', label: 'Passwords', icon: Key, count: stats?.passwords_count || 0 },
     { id: 'documents', label: 'Documents', icon: File, count: stats?.documents_count || 0 },
   ];
-  const filteredItems = filterItems(items, selectedTab);
+  // Kept while the list and tab stay, so the list is not walked again when
+  // only the search box's text changed.
+  const filteredItems = useMemo(() => filterItems(items, selectedTab), [items, selectedTab]);
 
-  const heading = 'text-ink';
-  const secondary = 'text-ink-soft';
   const headerButton = 'p-2 rounded-lg transition-colors text-ink-soft hover:bg-gray-100 dark:hover:bg-white/10';
-  const glassPanel = 'backdrop-blur-xl border bg-glass border-glass-edge shadow-lg dark:shadow-none';
-  const infoCard = 'p-4 sm:p-6 rounded-2xl ' + glassPanel;
 
   return (
     <PageBackground>
       <motion.header
         initial={{ opacity: 0, y: -20 }}
         animate={{ opacity: 1, y: 0 }}
-        className="backdrop-blur-xl border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none"
+        className="border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none"
       >
         <div className="px-4 sm:px-6 lg:px-8 xl:px-12 2xl:px-16">
           <div className="flex justify-end items-center h-16">
@@ -139,24 +158,18 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
               <StatsCharts />
             </div>
             <div className="grid grid-cols-1 sm:grid-cols-2 gap-4">
-              <div className={infoCard}>
-                <div className="flex items-center space-x-3 mb-2">
-                  <Clock className="w-5 h-5 text-blue-600 dark:text-blue-400" />
-                  <h3 className={'font-semibold ' + heading}>Last Accessed</h3>
-                </div>
-                <p className={'text-sm ' + secondary} data-testid="last-accessed">
-                  {lastAccessText(stats?.last_accessed)}
-                </p>
-              </div>
-              <div className={infoCard}>
-                <div className="flex items-center space-x-3 mb-2">
-                  <HardDrive className="w-5 h-5 text-green-600 dark:text-green-400" />
-                  <h3 className={'font-semibold ' + heading}>Storage Used</h3>
-                </div>
-                <p className={'text-sm ' + secondary} data-testid="storage-used">
-                  {storageText(stats?.total_storage_bytes)}
-                </p>
-              </div>
+              <InfoCard
+                icon={<Clock className="w-5 h-5 text-blue-600 dark:text-blue-400" />}
+                title="Last Accessed"
+                testId="last-accessed"
+                text={lastAccessText(stats?.last_accessed)}
+              />
+              <InfoCard
+                icon={<HardDrive className="w-5 h-5 text-green-600 dark:text-green-400" />}
+                title="Storage Used"
+                testId="storage-used"
+                text={storageText(stats?.total_storage_bytes)}
+              />
             </div>
           </motion.div>
 
@@ -178,7 +191,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
               </div>
               <div
                 role="tablist"
-                className="flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 backdrop-blur-sm bg-sky-200/30 border border-sky-300/50 shadow-sm dark:bg-white/10 dark:border-0 dark:shadow-none"
+                className="flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 bg-sky-200/30 border border-sky-300/50 shadow-sm dark:bg-white/10 dark:border-0 dark:shadow-none"
               >
                 <TabButtons
                   tabs={tabs}

@@ -17,11 +17,7 @@ std::expected<std::string, ArgError> decode_id(const Args& args) { return args.t
 template <typename Record>
 WorkResult<Record> open_payload(const database::Database& db, const std::string& id,
                                 database::PayloadKind kind) {
-  auto item = db.get_item(id);
-  if (!item) {
-    return std::unexpected(item.error().display());
-  }
-  auto payload = db.decrypt_item(*item, kind);
+  auto payload = db.decrypt_item_with_id(id, kind);
   if (!payload) {
     return std::unexpected(payload.error().display());
   }
