@@ -9,7 +9,7 @@ STAMP      := $(BUILD)/.stamps
 
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLORAN_REQUIRE_SHELL=ON
 
-.PHONY: all deps ui native build test test-format test-native test-ui test-e2e run bench fuzz clean
+.PHONY: all deps ui native build test test-format test-tidy test-native test-ui test-e2e run bench fuzz clean
 
 all: build
 
@@ -33,6 +33,11 @@ test-format: deps
 	git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.cpp' 'fuzz/*.cpp' \
 	  | xargs clang-format --dry-run -Werror
 
+# The checks of .clang-tidy over every file of src/ that the build compiles,
+# one file a job on every core.
+test-tidy: build
+	scripts/clang-tidy.sh $(BUILD)
+
 test-native: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j$$(nproc)
 
@@ -46,6 +51,7 @@ test-e2e: build
 test: build
 	@status=0; \
 	$(MAKE) --no-print-directory test-format || status=1; \
+	$(MAKE) --no-print-directory test-tidy || status=1; \
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-ui || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config git clang-format
+  cmake ninja-build g++ make pkg-config git clang-format clang-tidy-19
   libssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libasio-dev
   libbrotli-dev brotli
   libgtest-dev libgmock-dev googletest libbenchmark-dev

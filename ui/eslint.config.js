@@ -17,13 +17,6 @@ export default tseslint.config(
     },
   },
   {
-    // The tile draws the icon component that getItemIcon picks from a
-    // module-level table; the compiler cannot see that the call returns a
-    // constant and takes it for a component made while rendering.
-    files: ['components/ItemTypeTile.tsx'],
-    rules: { 'react-hooks/static-components': 'off' },
-  },
-  {
     files: ['*.config.{js,ts}'],
     languageOptions: { globals: globals.node },
   },

@@ -167,7 +167,10 @@ std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   // The data first: should a link fail to go, nothing is left behind it.
   // A dangling link's target is missing already.
   const fs::path& data = chain->back();
-  if (::unlink(data.c_str()) != 0 && !(errno == ENOENT && chain->size() > 1)) return system_error(errno);
+  if (::unlink(data.c_str()) != 0) {
+    const bool dangling = errno == ENOENT && chain->size() > 1;
+    if (!dangling) return system_error(errno);
+  }
   for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
     if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <concepts>
 
 #include "records/json_scan.h"
 #include "text/escape.h"
@@ -38,38 +39,60 @@ void append_list(std::string& out, std::span<const Element> elements, Writer wri
   out.push_back(']');
 }
 
-std::string_view text_of(const std::string& text) { return text; }
-std::string_view text_of(const TextInJson& text) { return text.text(); }
-
-// Both document forms, owned texts or views, write the same text.
-template <typename Document>
-void append_document(std::string& out, const Document& document) {
-  // One allocation for the whole text: growing past a 14 MB file_data would
-  // copy it again.
-  out.reserve(out.size() + text_of(document.filename).size() + text_of(document.file_data).size() +
-              text_of(document.mime_type).size() + (document.notes ? text_of(*document.notes).size() : 0) +
-              128);
-  out.append("{\"filename\":");
-  write_json_string(out, text_of(document.filename));
-  out.append(",\"file_data\":");
-  write_json_string(out, text_of(document.file_data));
-  out.append(",\"file_size\":");
-  append_integer(out, document.file_size);
-  out.append(",\"mime_type\":");
-  write_json_string(out, text_of(document.mime_type));
-  out.append(",\"notes\":");
-  if (document.notes) {
-    write_json_string(out, text_of(*document.notes));
-  } else {
-    out.append("null");
-  }
-  out.push_back('}');
-}
-
 void append_timestamp_string(std::string& out, const Timestamp& t) {
   out.push_back('"');
   append_timestamp(out, t, OffsetStyle::Z);
   out.push_back('"');
+}
+
+void append_value(std::string& out, const std::string& text) { write_json_string(out, text); }
+void append_value(std::string& out, const std::optional<std::string>& text) { append_optional(out, text); }
+void append_value(std::string& out, const TextInJson& text) { write_json_string(out, text.text()); }
+void append_value(std::string& out, const std::optional<TextInJson>& text) {
+  if (text) {
+    write_json_string(out, text->text());
+  } else {
+    out.append("null");
+  }
+}
+void append_value(std::string& out, bool value) { out.append(value ? "true" : "false"); }
+
+template <std::integral Integer>
+requires(!std::same_as<Integer, bool>) void append_value(std::string& out, Integer value) {
+  append_integer(out, value);
+}
+
+void append_value(std::string& out, const std::optional<Timestamp>& t) {
+  if (t) {
+    append_timestamp_string(out, *t);
+  } else {
+    out.append("null");
+  }
+}
+
+template <typename Value>
+struct Field {
+  std::string_view key;
+  const Value& value;
+};
+template <typename Value>
+Field(std::string_view, const Value&) -> Field<Value>;
+
+// {"key":value,...}, the keys in the order given: the order that stored
+// payloads and replies have always had.
+template <typename... Values>
+void append_object(std::string& out, const Field<Values>&... fields) {
+  char before = '{';
+  const auto append_field = [&out, &before](std::string_view key, const auto& value) {
+    out.push_back(before);
+    before = ',';
+    out.push_back('"');
+    out.append(key);
+    out.append("\":");
+    append_value(out, value);
+  };
+  (append_field(fields.key, fields.value), ...);
+  out.push_back('}');
 }
 
 }  // namespace
@@ -108,11 +131,7 @@ void write_item_type_json(std::string& out, ItemType type) {
 }
 
 void write_encrypted_data_json(std::string& out, const EncryptedData& data) {
-  out.append("{\"data\":");
-  write_json_string(out, data.data);
-  out.append(",\"nonce\":");
-  write_json_string(out, data.nonce);
-  out.push_back('}');
+  detail::append_object(out, detail::Field{"data", data.data}, detail::Field{"nonce", data.nonce});
 }
 
 void write_tags_json(std::string& out, std::span<const std::string> tags) {
@@ -149,49 +168,45 @@ void write_vault_items_json(std::string& out, std::span<const VaultItem> items) 
 }
 
 void write_note_data_json(std::string& out, const NoteData& note) {
-  out.append("{\"content\":");
-  write_json_string(out, note.content);
-  out.append(note.is_markdown ? ",\"is_markdown\":true}" : ",\"is_markdown\":false}");
+  detail::append_object(out, detail::Field{"content", note.content},
+                        detail::Field{"is_markdown", note.is_markdown});
 }
 
 void write_password_data_json(std::string& out, const PasswordData& password) {
-  out.append("{\"username\":");
-  write_json_string(out, password.username);
-  out.append(",\"password\":");
-  write_json_string(out, password.password);
-  out.append(",\"website\":");
-  detail::append_optional(out, password.website);
-  out.append(",\"notes\":");
-  detail::append_optional(out, password.notes);
-  out.push_back('}');
+  detail::append_object(out, detail::Field{"username", password.username},
+                        detail::Field{"password", password.password},
+                        detail::Field{"website", password.website}, detail::Field{"notes", password.notes});
 }
 
 void write_document_data_json(std::string& out, const DocumentData& document) {
-  detail::append_document(out, document);
+  // One allocation for the whole text: growing past a 14 MB file_data would
+  // copy it again.
+  out.reserve(out.size() + document.filename.size() + document.file_data.size() + document.mime_type.size() +
+              (document.notes ? document.notes->size() : 0) + 128);
+  detail::append_object(
+      out, detail::Field{"filename", document.filename}, detail::Field{"file_data", document.file_data},
+      detail::Field{"file_size", document.file_size}, detail::Field{"mime_type", document.mime_type},
+      detail::Field{"notes", document.notes});
 }
 
 void write_document_data_text_json(std::string& out, const DocumentDataText& document) {
-  detail::append_document(out, document);
+  // Sized once, as the copying form: the file data is written straight from
+  // the plaintext into the reply.
+  out.reserve(out.size() + document.filename.text().size() + document.file_data.text().size() +
+              document.mime_type.text().size() + (document.notes ? document.notes->text().size() : 0) + 128);
+  detail::append_object(
+      out, detail::Field{"filename", document.filename}, detail::Field{"file_data", document.file_data},
+      detail::Field{"file_size", document.file_size}, detail::Field{"mime_type", document.mime_type},
+      detail::Field{"notes", document.notes});
 }
 
 void write_vault_stats_json(std::string& out, const VaultStats& stats) {
-  out.append("{\"total_items\":");
-  detail::append_integer(out, stats.total_items);
-  out.append(",\"notes_count\":");
-  detail::append_integer(out, stats.notes_count);
-  out.append(",\"passwords_count\":");
-  detail::append_integer(out, stats.passwords_count);
-  out.append(",\"documents_count\":");
-  detail::append_integer(out, stats.documents_count);
-  out.append(",\"total_storage_bytes\":");
-  detail::append_integer(out, stats.total_storage_bytes);
-  out.append(",\"last_accessed\":");
-  if (stats.last_accessed) {
-    detail::append_timestamp_string(out, *stats.last_accessed);
-  } else {
-    out.append("null");
-  }
-  out.push_back('}');
+  detail::append_object(out, detail::Field{"total_items", stats.total_items},
+                        detail::Field{"notes_count", stats.notes_count},
+                        detail::Field{"passwords_count", stats.passwords_count},
+                        detail::Field{"documents_count", stats.documents_count},
+                        detail::Field{"total_storage_bytes", stats.total_storage_bytes},
+                        detail::Field{"last_accessed", stats.last_accessed});
 }
 
 }  // namespace velloran::records

@@ -69,10 +69,9 @@ std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    int high = 0;
-    int low = 0;
-    if (text[i] == '%' && i + 2 < text.size() && (high = text::hex_value(text[i + 1])) >= 0 &&
-        (low = text::hex_value(text[i + 2])) >= 0) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? text::hex_value(text[i + 1]) : -1;
+    const int low = high >= 0 ? text::hex_value(text[i + 2]) : -1;
+    if (low >= 0) {
       bytes += static_cast<char>(high * 16 + low);
       i += 2;
     } else {

@@ -40,7 +40,7 @@ std::expected<std::filesystem::path, std::string> unique_download_path(
   for (unsigned n = 0; n <= kMaxNumberedNames; ++n) {
     const std::string number = n == 0 ? "" : " (" + std::to_string(n) + ")";
     const std::size_t room = kMaxNameBytes - number.size() - extension.size();
-    const std::filesystem::path candidate =
+    std::filesystem::path candidate =
         folder / (std::string(utf8_prefix(stem, room)) + number + std::string(extension));
     switch (state(candidate)) {
       case PathState::Free:

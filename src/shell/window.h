@@ -47,13 +47,13 @@ class Window {
  private:
   explicit Window(const ApplicationContext& context, MessageSink sink);
 
-  static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+  static void serve_asset(WebKitURISchemeRequest* request, gpointer data);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
-                                    WebKitScriptMessageReply* reply, gpointer self);
+                                    WebKitScriptMessageReply* reply, gpointer data);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
-  static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
+  static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer data);
 
   [[nodiscard]] bool shows_own_origin() const;
   [[nodiscard]] bool primary_button_down() const;

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -151,9 +153,7 @@ class LineReader {
 
 std::string request_error(const std::string& detail) { return "Malformed request: " + detail; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   bool ordered = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ordered") == 0) {
@@ -171,11 +171,13 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   std::ios::sync_with_stdio(false);
 
-  asio::thread_pool pool(4);
-  velloran::app::AppState state;
-  velloran::app::CommandRuntime runtime{pool, state};
+  // The pool goes before what its tasks use: a failure that unwinds this
+  // frame first lets the running tasks end, answering through these.
   Output output;
   Pending pending;
+  velloran::app::AppState state;
+  asio::thread_pool pool(4);
+  velloran::app::CommandRuntime runtime{pool, state};
 
   LineReader input;
   while (const auto line = input.next()) {
@@ -215,4 +217,20 @@ int main(int argc, char** argv) {
   pending.wait_for_all();
   pool.join();
   return 0;
+}
+
+}  // namespace
+
+// A failure of the driver itself (memory, threads) is named on standard error
+// and ends the process as an abort, so that no caller takes it for a run that
+// answered every request.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vault-ipc: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "vault-ipc: unknown failure\n";
+  }
+  std::abort();
 }

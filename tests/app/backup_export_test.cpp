@@ -17,7 +17,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::EndsWith;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;

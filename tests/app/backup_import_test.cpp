@@ -12,7 +12,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::StartsWith;
 
 constexpr std::string_view kBackupPassword = "backup pass";

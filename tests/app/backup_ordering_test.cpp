@@ -13,7 +13,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAre;
 
 constexpr std::string_view kBackupPassword = "backup pass";

@@ -11,14 +11,10 @@
 
 #include "app_test_support.h"
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Harness;
-using testing::is_failure;
-using testing::is_success;
-using testing::TempDataHome;
 using ::velloran::testing::ScopedEnv;
 
 TEST(RoamingDataDir, PrefersAnAbsoluteDataHomeThenFallsBackToHome) {
@@ -143,4 +139,4 @@ TEST(CheckVaultExists, LooksWithoutCreatingAnything) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing

@@ -16,12 +16,9 @@
 #include "crypto/password_generator.h"
 #include "support/thread_switches.h"
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
-using testing::Harness;
-using testing::is_failure;
-using testing::is_success;
 using namespace std::chrono_literals;
 
 TEST(Dispatcher, LeavesNamesItDoesNotKnowUnanswered) {
@@ -224,7 +221,7 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
        "masterPassword but the IPC call used a bytes payload"},
       {"greet", json(R"({"name": "line\nbreak \"q\" \\ \u0001"})"), nullptr},
   };
-  testing::TempDataHome home;
+  TempDataHome home;
   Harness app;
   for (const auto& c : cases) {
     const Reply reply = app.call(c.command, c.body);
@@ -238,9 +235,9 @@ TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 asio::awaitable<void> throws_before_answering(AppState&, Call) {
@@ -308,4 +305,4 @@ TEST(Dispatcher, ATaskWakesOnePoolThreadAndAnswersFromIt) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing

@@ -26,6 +26,8 @@
 
 namespace velloran::app::testing {
 
+// The suites state the commands' arguments and replies as JSON values.
+using nlohmann::json;
 using ::velloran::testing::kMasterPassword;
 using ::velloran::testing::TempFolder;
 

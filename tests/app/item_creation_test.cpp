@@ -9,8 +9,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
-
 struct CreationCase {
   const char* command;
   json args;

@@ -9,7 +9,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 

@@ -9,7 +9,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
 

@@ -11,8 +11,6 @@
 namespace velloran::app::testing {
 namespace {
 
-using nlohmann::json;
-
 struct CommandCall {
   const char* command;
   json args;

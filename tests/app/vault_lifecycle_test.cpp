@@ -24,14 +24,10 @@
 #include "crypto/password_verifier.h"
 #include "database/database.h"
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Harness;
-using testing::is_failure;
-using testing::is_success;
-using testing::TempDataHome;
 
 constexpr const char* kCreated = "Vault created successfully";
 constexpr const char* kUnlocked = "Vault unlocked successfully";
@@ -340,9 +336,9 @@ TEST(SelfDestructVault, ReportsTheLastFileErrorWhenNothingCanBeRemoved) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 TEST(InitializeVault, DoesItsWorkOutsideTheSlotsAndTakesDatabaseBeforeCrypto) {
@@ -384,9 +380,9 @@ TEST(SelfDestructVault, ReleasesTheDatabaseSlotBeforeTakingCrypto) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 // An SQLite file with a header but not a single table, as a creation stopped
@@ -441,11 +437,11 @@ TEST(InitializeVault, CreatesAVaultInPlaceOfAFileWithoutTables) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing
 
 extern "C" char** environ;
 
-namespace velloran::app {
+namespace velloran::app::testing {
 namespace {
 
 // Starts vault-ipc on a vault creation and kills it after `delay`, as a crash
@@ -640,4 +636,4 @@ TEST(InitializeVault, RefusesToInstallAfterASelfDestructThatBeganMeanwhile) {
 }
 
 }  // namespace
-}  // namespace velloran::app
+}  // namespace velloran::app::testing

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,23 +25,25 @@ using testing::raw_sql;
 using testing::TempFolder;
 using testing::url_of;
 
-// The schema text as SQLite keeps it in the file: the file format other
-// versions of this program read back.
-constexpr const char* kItemsSchema =
-    "CREATE TABLE vault_items (\n"
-    "                id TEXT PRIMARY KEY,\n"
-    "                title TEXT NOT NULL,\n"
-    "                item_type TEXT NOT NULL,\n"
-    "                encrypted_data TEXT NOT NULL,\n"
-    "                created_at TEXT NOT NULL,\n"
-    "                updated_at TEXT NOT NULL,\n"
-    "                tags TEXT NOT NULL\n"
-    "            )";
-constexpr const char* kMetadataSchema =
-    "CREATE TABLE vault_metadata (\n"
-    "                key TEXT PRIMARY KEY,\n"
-    "                value TEXT NOT NULL\n"
-    "            )";
+// A table's schema text as SQLite keeps it in the file, the form that other
+// versions of this program write and read back: one column a line, indented
+// by 16 spaces, the closing parenthesis by 12.
+std::string schema_text(const std::string& table, std::initializer_list<const char*> columns) {
+  std::string text = "CREATE TABLE " + table + " (";
+  const char* separator = "\n";
+  for (const char* column : columns) {
+    text.append(separator).append(16, ' ').append(column);
+    separator = ",\n";
+  }
+  return text.append("\n").append(12, ' ').append(")");
+}
+
+const std::string kItemsSchema =
+    schema_text("vault_items", {"id TEXT PRIMARY KEY", "title TEXT NOT NULL", "item_type TEXT NOT NULL",
+                                "encrypted_data TEXT NOT NULL", "created_at TEXT NOT NULL",
+                                "updated_at TEXT NOT NULL", "tags TEXT NOT NULL"});
+const std::string kMetadataSchema =
+    schema_text("vault_metadata", {"key TEXT PRIMARY KEY", "value TEXT NOT NULL"});
 
 std::string old_form_verifier(const char* password) {
   return crypto::base64_encode(crypto::derive_key(password).bytes());

@@ -1,3 +1,4 @@
+import { createElement } from 'react';
 import { File, FileText, Key, type LucideIcon } from 'lucide-react';
 import { getItemColor, getItemIcon } from '../lib/itemTypes';
 import { FileIcon, FileTextIcon, KeyIcon, type PathIcon } from './PathIcons';
@@ -11,7 +12,8 @@ const drawn = new Map<LucideIcon, PathIcon>([
 
 // The item's type as a coloured tile with its icon, as the list and the detail dialog show it.
 export function ItemTypeTile({ itemType }: { itemType: string }) {
-  const Icon = drawn.get(getItemIcon(itemType)) ?? FileTextIcon;
+  // One of the module's constant icons, picked by type.
+  const icon = drawn.get(getItemIcon(itemType)) ?? FileTextIcon;
   return (
     <div
       className={
@@ -20,7 +22,7 @@ export function ItemTypeTile({ itemType }: { itemType: string }) {
         ' flex items-center justify-center text-white shadow-lg shrink-0'
       }
     >
-      <Icon className="w-6 h-6" />
+      {createElement(icon, { className: 'w-6 h-6' })}
     </div>
   );
 }

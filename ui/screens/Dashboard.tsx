@@ -10,6 +10,7 @@ import { StatCard } from '../components/StatCard';
 import { StatsCharts } from '../components/StatsCharts';
 import { TabButtons, type TabChoice } from '../components/TabButtons';
 import { dialogStyles } from '../lib/dialogStyles';
+import { dropIn, rise } from '../lib/motion';
 import { lastAccessText, storageText } from '../lib/formatting';
 import { TOTAL_COLOR, getItemColor } from '../lib/itemTypes';
 import type { VaultItem } from '../stores/types';
@@ -45,12 +46,6 @@ function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: strin
     </div>
   );
 }
-
-const section = (delay: number) => ({
-  initial: { opacity: 0, y: 20 },
-  animate: { opacity: 1, y: 0 },
-  transition: { delay },
-});
 
 export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () => void }) {
   const items = useVaultStore((s) => s.items);
@@ -92,11 +87,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
 
   return (
     <PageBackground>
-      <motion.header
-        initial={{ opacity: 0, y: -20 }}
-        animate={{ opacity: 1, y: 0 }}
-        className="border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none"
-      >
+      <motion.header {...dropIn} className="border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none">
         <div className="px-4 sm:px-6 lg:px-8 xl:px-12 2xl:px-16">
           <div className="flex justify-end items-center h-16">
             <div className="flex items-center space-x-4">
@@ -134,7 +125,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
       <div className="px-6 pb-6">
         <div className="max-w-7xl mx-auto pt-6">
           <motion.div
-            {...section(0.1)}
+            {...rise(0.1)}
             className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-4 gap-4 sm:gap-6 mb-6 sm:mb-8"
           >
             <StatCard title="Total Items" value={stats?.total_items || 0} icon={FileText} color={TOTAL_COLOR} />
@@ -153,7 +144,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             />
           </motion.div>
 
-          <motion.div {...section(0.2)} className="grid grid-cols-1 xl:grid-cols-3 gap-4 sm:gap-6 mb-6 sm:mb-8">
+          <motion.div {...rise(0.2)} className="grid grid-cols-1 xl:grid-cols-3 gap-4 sm:gap-6 mb-6 sm:mb-8">
             <div className="xl:col-span-2">
               <StatsCharts />
             </div>
@@ -173,7 +164,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             </div>
           </motion.div>
 
-          <motion.div {...section(0.3)} className="mb-4 sm:mb-6">
+          <motion.div {...rise(0.3)} className="mb-4 sm:mb-6">
             <div className="flex flex-col lg:flex-row gap-4 items-start lg:items-center justify-between">
               <div className="relative flex-1 max-w-md w-full lg:w-auto">
                 <Search className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 w-5 h-5 text-ink-muted" />
@@ -216,7 +207,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             </div>
           </motion.div>
 
-          <motion.div {...section(0.4)}>
+          <motion.div {...rise(0.4)}>
             <ItemList items={filteredItems} />
           </motion.div>
         </div>

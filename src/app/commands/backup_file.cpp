@@ -103,7 +103,12 @@ std::expected<std::string, int> follow_links(std::string path) {
     if (error) return std::unexpected(error.value());
     if (target.empty()) return std::unexpected(ENOENT);
     const auto slash = path.rfind('/');
-    path = target.front() == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    if (target.front() == '/' || slash == std::string::npos) {
+      path = target;
+    } else {
+      path.resize(slash + 1);
+      path += target;
+    }
   }
 }
 
