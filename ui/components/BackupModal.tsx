@@ -28,7 +28,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
         <BackupInfoNotice icon={FileText} totalItems={stats?.total_items} />
 
         <BackupSection action="export" form={exporting} busy={busy} onSuccess={onClose} />
-        <BackupSection action="import" form={importing} busy={busy} onSuccess={onClose} />
+        <BackupSection action="import" form={importing} busy={busy} lifted={false} onSuccess={onClose} />
 
         <ImportantNotesNotice icon={CircleAlert} />
       </div>

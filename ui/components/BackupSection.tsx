@@ -25,8 +25,9 @@ const sections = {
 
 const field =
   'w-full px-4 py-3 pr-12 rounded-xl border transition-colors backdrop-blur-sm focus:outline-none focus:ring-2 ' +
-  'focus:border-transparent bg-field border-field-edge text-ink placeholder-slate-600 dark:placeholder-white/60 ' +
-  'shadow-sm dark:shadow-none ';
+  'focus:border-transparent bg-field border-field-edge text-ink placeholder-slate-600 dark:placeholder-white/60 ';
+// The light theme's lift under a field.
+const lift = 'shadow-sm dark:shadow-none ';
 const eye =
   'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20 dark:text-gray-400 dark:hover:text-white dark:hover:bg-white/10';
 
@@ -39,13 +40,16 @@ interface BackupSectionProps {
   hint?: string;
   // How a success ends: the settings tab empties the field, the dialog closes.
   onSuccess: () => void;
+  // Whether the field lifts off the glass in the light theme (the dialog's
+  // import field lies flat).
+  lifted?: boolean;
   // The settings page's buttons grow under the pointer; the dialog's stay still.
   press?: { whileHover: { scale: number }; whileTap: { scale: number } };
 }
 
 // One half of a backup screen: its heading, the backup password box with its
 // hint, and the button that runs the export or the import.
-export function BackupSection({ action, form, busy, hint, onSuccess, press }: BackupSectionProps) {
+export function BackupSection({ action, form, busy, hint, lifted = true, onSuccess, press }: BackupSectionProps) {
   const { title, text, placeholder, focus, run } = sections[action];
   const hintText = hint ?? sections[action].hint;
   return (
@@ -54,7 +58,12 @@ export function BackupSection({ action, form, busy, hint, onSuccess, press }: Ba
       <p className="text-sm text-ink-soft">{text}</p>
       <div className="space-y-2">
         <label className="block text-sm font-medium text-ink-soft">Backup Password</label>
-        <BackupPasswordField form={form} placeholder={placeholder} inputClassName={field + focus} eyeClassName={eye} />
+        <BackupPasswordField
+          form={form}
+          placeholder={placeholder}
+          inputClassName={field + (lifted ? lift : '') + focus}
+          eyeClassName={eye}
+        />
         <p className="text-xs text-ink-muted">{hintText}</p>
       </div>
       <motion.button
