@@ -47,11 +47,17 @@ class RecordReader {
     return parser_.fail(invalid_type(unexpected, expected));
   }
 
-  bool read_text(std::string& out) {
+  // A string, copied out unescaped or, for TextInJson, left in place.
+  template <typename Text>
+  bool read_text(Text& out) {
     if (parser_.peek() != '"') {
       return wrong_kind("a string");
     }
-    return parser_.parse_string(out);
+    if constexpr (std::is_same_v<Text, TextInJson>) {
+      return parser_.parse_string_in_place(out);
+    } else {
+      return parser_.parse_string(out);
+    }
   }
 
   bool read_field_value(const Field& field) {
@@ -59,37 +65,21 @@ class RecordReader {
     return std::visit(
         [&](auto* target) -> bool {
           using Target = std::remove_pointer_t<decltype(target)>;
-          if constexpr (std::is_same_v<Target, std::string>) {
+          if constexpr (std::is_same_v<Target, std::string> || std::is_same_v<Target, TextInJson>) {
             return read_text(*target);
-          } else if constexpr (std::is_same_v<Target, TextInJson>) {
-            if (p.peek() != '"') {
-              return wrong_kind("a string");
-            }
-            return p.parse_string_in_place(*target);
           } else if constexpr (std::is_same_v<Target, bool>) {
             if (p.peek() == 't' || p.peek() == 'f') {
               *target = p.peek() == 't';
               return p.parse_literal(*target ? "true" : "false");
             }
             return wrong_kind("a boolean");
-          } else if constexpr (std::is_same_v<Target, std::optional<std::string>>) {
+          } else if constexpr (std::is_same_v<Target, std::optional<std::string>> ||
+                               std::is_same_v<Target, std::optional<TextInJson>>) {
             if (p.peek() == 'n') {
               target->reset();
               return p.parse_literal("null");
             }
-            if (p.peek() != '"') {
-              return wrong_kind("a string");
-            }
-            return p.parse_string(target->emplace());
-          } else if constexpr (std::is_same_v<Target, std::optional<TextInJson>>) {
-            if (p.peek() == 'n') {
-              target->reset();
-              return p.parse_literal("null");
-            }
-            if (p.peek() != '"') {
-              return wrong_kind("a string");
-            }
-            return p.parse_string_in_place(target->emplace());
+            return read_text(target->emplace());
           } else {
             if (p.peek() != '-' && (p.peek() < '0' || p.peek() > '9')) {
               return wrong_kind("u64");
