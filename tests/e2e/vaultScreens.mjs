@@ -34,7 +34,10 @@ function withScreens(app) {
         await element.click();
         return;
       } catch (error) {
-        if (error.name !== 'ElementClickInterceptedError' || attempt > 20) throw error;
+        // A control still growing into place, or restyled a moment ago, is
+        // not yet interactable; a little later it is.
+        const retried = ['ElementClickInterceptedError', 'ElementNotInteractableError'];
+        if (!retried.includes(error.name) || attempt > 20) throw error;
         await driver.executeScript(`arguments[0].scrollIntoView({ block: 'center' })`, element);
         await sleep(300);
       }
