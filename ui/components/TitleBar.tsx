@@ -82,13 +82,15 @@ export function TitleBar() {
     appWindow.close().catch(() => undefined);
   };
 
+  // The dark gradient is opaque, so the page blurred behind it never shows;
+  // the blur is left out there, as it was redrawn in every scrolled frame.
   return (
     <div
       data-drag-region
       className={
         'absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
         'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80 ' +
-        'dark:border-white/20 dark:from-slate-900 dark:via-purple-900 dark:to-slate-900'
+        'dark:border-white/20 dark:from-slate-900 dark:via-purple-900 dark:to-slate-900 dark:backdrop-filter-none'
       }
     >
       <div className="flex items-center gap-3">
