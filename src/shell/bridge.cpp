@@ -41,13 +41,13 @@ gboolean deliver(gpointer data) {
   auto* delivery = static_cast<Delivery*>(data);
   PendingReply& pending = *delivery->pending;
   if (delivery->answer.ok) {
-    JSCValue* value = jsc_value_new_from_json(pending.js, delivery->answer.json.c_str());
-    if (value) {
-      webkit_script_message_reply_return_value(pending.reply, value);
-      g_object_unref(value);
-    } else {
-      webkit_script_message_reply_return_error_message(pending.reply, "the reply is not JSON");
-    }
+    // The reply goes over as its JSON text, which the page's side of the
+    // bridge parses: WebKit hands a structured value to the web process one
+    // member at a time, and for a list of a thousand items that took five to
+    // eight times as long as the page parsing the same text.
+    JSCValue* value = jsc_value_new_string(pending.js, delivery->answer.json.c_str());
+    webkit_script_message_reply_return_value(pending.reply, value);
+    g_object_unref(value);
   } else {
     const std::string text = failure_text(delivery->answer);
     webkit_script_message_reply_return_error_message(pending.reply, text.c_str());

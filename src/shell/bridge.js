@@ -14,8 +14,18 @@
     return;
   }
 
+  // Replies arrive as JSON text, parsed here with the parser as it was
+  // before any page script ran.
+  const parse = JSON.parse;
+  const decode = (text) => {
+    try {
+      return parse(text);
+    } catch {
+      throw new Error('the reply is not JSON');
+    }
+  };
   const invoke = (cmd, args) =>
-    channel.postMessage({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+    channel.postMessage({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then(decode);
 
   Object.defineProperty(window, '__VELLORAN_IPC__', {
     value: Object.freeze({ invoke }),

@@ -28,6 +28,9 @@ test('the window shows our page from its own origin at 1200 x 800', async () => 
 
 test('commands round-trip through the bridge and failures reject with the native text', async () => {
   assert.equal(await app.invoke('greet', { name: 'Velloran' }), "Hello, Velloran! You've been greeted from C++!");
+  // Replies travel as JSON text: whatever it escapes comes back as it was.
+  const awkward = 'a "quote", a \\ backslash, \n\t\u0001, \u2028, é, 中, 😀';
+  assert.equal(await app.invoke('greet', { name: awkward }), `Hello, ${awkward}! You've been greeted from C++!`);
   assert.equal(await app.invoke('check_vault_exists'), false);
   assert.equal(await app.invoke('plugin:window|is_maximized', { label: 'main' }), false);
 
@@ -161,8 +164,9 @@ test('the drag region reacts to presses on the marked element itself only', asyn
   await app.click('#bar-child');
   await app.driver.actions().move({ origin: bar, x: 200, y: 0 }).contextClick().perform();
   assert.deepEqual(await sent(), []);
-  // All three reached the native side and were answered.
-  assert.deepEqual(await app.eval('return window.__answers'), [null, null, null]);
+  // All three reached the native side and were answered, each with the
+  // JSON text of null.
+  assert.deepEqual(await app.eval('return window.__answers'), ['null', 'null', 'null']);
   await app.eval(`document.getElementById('bar').remove(); return null`);
 });
 
