@@ -50,6 +50,22 @@ test('adding a note, a generated password and a document updates the cards, char
   assert.notEqual(charts[1], emptyCharts[1], 'the doughnut chart did not redraw');
 });
 
+test("the rows' one-path icons have the icon set's own stroke", async () => {
+  // The header's buttons draw the icon set's glyphs with their attributes.
+  const looks = await app.eval(`
+    const look = (svg) => {
+      const style = getComputedStyle(svg);
+      return [style.fill, style.strokeWidth, style.strokeLinecap, style.strokeLinejoin,
+              style.stroke === style.color ? 'stroke in the text colour' : style.stroke];
+    };
+    const row = document.querySelector('[data-testid=item-row]');
+    return { icons: [...row.querySelectorAll('svg')].map(look),
+             glyph: look(document.querySelector('button[aria-label=Settings] svg')) };`);
+  assert.equal(looks.icons.length, 4);
+  assert.deepEqual(looks.glyph, ['none', '2px', 'round', 'round', 'stroke in the text colour']);
+  for (const look of looks.icons) assert.deepEqual(look, looks.glyph);
+});
+
 test('search narrows the list per keystroke and a blank box brings everything back', async () => {
   await app.search('Mail');
   await app.driver.wait(async () => (await app.rowTitles()).join() === 'Mail account', 10_000, 'search never matched');

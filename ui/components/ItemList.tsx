@@ -23,6 +23,11 @@ const rowSpring = { type: 'spring', stiffness: 400, damping: 25 } as const;
 const STAGGERED_ROWS = 10;
 export const entranceDelay = (index: number) => Math.min(index, STAGGERED_ROWS) * 0.1;
 
+// Every row shows the same three icons: drawn once, placed in each.
+const calendarIcon = CalendarIcon('w-4 h-4');
+const openIcon = SquarePenIcon('w-5 h-5');
+const deleteIcon = Trash2Icon('w-5 h-5');
+
 const hoverTransition = { ...rowSpring, duration: 0.2 } as const;
 const hovered = { scale: 1.02, y: -2 };
 const resting = { scale: 1, y: 0 };
@@ -108,9 +113,10 @@ function RowButton({
 
 // Memoised: a keystroke in the search box re-renders the dashboard, and
 // with a thousand rows only the rows whose props changed should follow.
-// Spacing by flex gaps rather than sibling margins: each node of a row is
-// restyled whenever a thousand rows appear at once, and the gap needs no
-// wrapper around the date and no sibling selector.
+// Spacing by flex gaps rather than sibling margins, and the row itself lays
+// out its two sides: each node of a row is restyled whenever a thousand rows
+// appear at once, and the gap needs no wrapper around the date and no
+// sibling selector.
 const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
@@ -123,11 +129,11 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
     'data-item-id': item.id,
     onClick: () => onSelect(item),
     className:
-      'p-6 rounded-2xl border cursor-pointer bg-glass border-glass-edge ' +
+      'flex items-center justify-between p-6 rounded-2xl border cursor-pointer bg-glass border-glass-edge ' +
       'hover:bg-sky-200/35 shadow-lg hover:shadow-xl dark:hover:bg-white/15 dark:shadow-none dark:hover:shadow-none',
   };
   const content = (
-    <div className="flex items-center justify-between">
+    <>
       <div className="flex items-center gap-4 min-w-0">
         <ItemTypeTile itemType={item.item_type} />
         <div className="min-w-0">
@@ -137,7 +143,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
               {item.item_type}
             </span>
             <span className="flex items-center gap-1 text-sm text-ink-muted">
-              <CalendarIcon className="w-4 h-4" />
+              {calendarIcon}
               {rowDate(item.updated_at)}
             </span>
           </div>
@@ -149,17 +155,17 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
           hover="hover:bg-gray-100 hover:text-ink dark:hover:bg-white/10"
           onPress={() => onSelect(item)}
         >
-          <SquarePenIcon className="w-5 h-5" />
+          {openIcon}
         </RowButton>
         <RowButton
           label="Delete"
           hover="hover:bg-red-50 hover:text-red-600 dark:hover:bg-red-500/20 dark:hover:text-red-400"
           onPress={() => onDelete(item.id, item.title)}
         >
-          <Trash2Icon className="w-5 h-5" />
+          {deleteIcon}
         </RowButton>
       </div>
-    </div>
+    </>
   );
   if (!entering) {
     return (

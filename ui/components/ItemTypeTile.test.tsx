@@ -45,23 +45,15 @@ describe('PathIcons', () => {
     ['square-pen', SquarePenIcon, SquarePen],
     ['trash-2', Trash2Icon, Trash2],
   ];
-  it.each(cases)('draws %s with the strokes and attributes of the icon set', (name, Drawn, Glyph) => {
-    const svg = drawnSvg(<Drawn className="w-5 h-5" />);
+  // The stroke itself comes from the stylesheet's class; the real-window
+  // suite compares it with the icon set's.
+  it.each(cases)('draws %s with the strokes of the icon set', (name, drawn, Glyph) => {
+    const svg = drawnSvg(drawn('w-5 h-5'));
     const glyph = drawnSvg(<Glyph className="w-5 h-5" />);
-    for (const attribute of [
-      'width',
-      'height',
-      'viewBox',
-      'fill',
-      'stroke',
-      'stroke-width',
-      'stroke-linecap',
-      'stroke-linejoin',
-      'aria-hidden',
-    ]) {
+    for (const attribute of ['viewBox', 'aria-hidden']) {
       expect(svg.getAttribute(attribute), attribute).toBe(glyph.getAttribute(attribute));
     }
-    expect([...svg.classList]).toEqual(['lucide', 'lucide-' + name, 'w-5', 'h-5']);
+    expect([...svg.classList]).toEqual(['stroke-icon', 'lucide', 'lucide-' + name, 'w-5', 'h-5']);
     expect(svg.children).toHaveLength(1);
     expect(svg.querySelector('path')!.getAttribute('d')).toBe(glyphPath(glyph));
   });

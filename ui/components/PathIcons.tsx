@@ -5,29 +5,19 @@ import type { JSX } from 'react';
 // path commands), so that a row carries two nodes per icon instead of up to
 // six. With a thousand rows, the style and layout of those nodes were half
 // the time the list took to appear.
-export type PathIcon = ((props: { className?: string }) => JSX.Element) & { displayName?: string };
+//
+// Each is a function that draws the icon's element once, for a caller to
+// keep and place in every row: a row then builds no icon of its own. The
+// stroke comes from the stylesheet's `stroke-icon` class rather than from
+// five attributes on every copy.
+export type PathIcon = (className: string) => JSX.Element;
 
 function pathIcon(name: string, d: string): PathIcon {
-  const className = 'lucide lucide-' + name;
-  const Icon: PathIcon = (props) => (
-    <svg
-      xmlns="http://www.w3.org/2000/svg"
-      width="24"
-      height="24"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      className={props.className ? className + ' ' + props.className : className}
-    >
+  return (className) => (
+    <svg viewBox="0 0 24 24" aria-hidden="true" className={`stroke-icon lucide lucide-${name} ${className}`}>
       <path d={d} />
     </svg>
   );
-  Icon.displayName = name;
-  return Icon;
 }
 
 const page = 'M15 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V7ZM14 2v4a2 2 0 0 0 2 2h4';
