@@ -113,10 +113,10 @@ function RowButton({
 
 // Memoised: a keystroke in the search box re-renders the dashboard, and
 // with a thousand rows only the rows whose props changed should follow.
-// Spacing by flex gaps rather than sibling margins, and the row itself lays
-// out its two sides: each node of a row is restyled whenever a thousand rows
-// appear at once, and the gap needs no wrapper around the date and no
-// sibling selector.
+// The row itself lays out its tile, texts and buttons, the texts taking the
+// width between them, and the date is spaced by a flex gap: each node of a
+// row is built, restyled and laid out whenever a thousand rows appear at
+// once, and neither needs a wrapper of its own or a sibling selector.
 const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
@@ -129,24 +129,22 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
     'data-item-id': item.id,
     onClick: () => onSelect(item),
     className:
-      'flex items-center justify-between p-6 rounded-2xl border cursor-pointer bg-glass border-glass-edge ' +
+      'flex items-center p-6 rounded-2xl border cursor-pointer bg-glass border-glass-edge ' +
       'hover:bg-sky-200/35 shadow-lg hover:shadow-xl dark:hover:bg-white/15 dark:shadow-none dark:hover:shadow-none',
   };
   const content = (
     <>
-      <div className="flex items-center gap-4 min-w-0">
-        <ItemTypeTile itemType={item.item_type} />
-        <div className="min-w-0">
-          <h3 className="text-lg font-semibold truncate text-ink">{item.title}</h3>
-          <div className="flex items-center gap-3 mt-1">
-            <span className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300">
-              {item.item_type}
-            </span>
-            <span className="flex items-center gap-1 text-sm text-ink-muted">
-              {calendarIcon}
-              {rowDate(item.updated_at)}
-            </span>
-          </div>
+      <ItemTypeTile itemType={item.item_type} />
+      <div className="ml-4 min-w-0 flex-1">
+        <h3 className="text-lg font-semibold truncate text-ink">{item.title}</h3>
+        <div className="flex items-center gap-3 mt-1">
+          <span className="text-sm px-2 py-1 rounded-full bg-sky-200/40 text-slate-700 dark:bg-white/20 dark:text-gray-300">
+            {item.item_type}
+          </span>
+          <span className="flex items-center gap-1 text-sm text-ink-muted">
+            {calendarIcon}
+            {rowDate(item.updated_at)}
+          </span>
         </div>
       </div>
       <div className="flex items-center gap-2 shrink-0">
