@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +168,19 @@ void BM_GetAllItems(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNoteCount);
 }
 BENCHMARK(BM_GetAllItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The listing as the command runs it under the database slot: the rows'
+// JSON written straight from their text.
+void BM_GetAllItemsJson(benchmark::State& state) {
+  auto database = open_vault(listing_vault());
+  for (auto _ : state) {
+    auto text = database.get_all_items_json();
+    if (!text) std::abort();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations() * kNoteCount);
+}
+BENCHMARK(BM_GetAllItemsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same SELECT through the C API, touching every column's text and
 // building nothing: the floor the listing is measured against.
@@ -323,6 +339,42 @@ void BM_ReadBackDocument10MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBackDocument10MiB)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// How long a listing holds the database slot now (its JSON written from the
+// rows) against how long it held it before (the rows mapped into items, the
+// JSON written after the release), in rounds taken in turn so that a busy
+// machine slows both alike.
+void report_listing_slot_hold() {
+  auto database = open_vault(listing_vault());
+  std::vector<double> written;
+  std::vector<double> mapped;
+  const auto milliseconds_of = [](auto&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (int round = 0; round < 15; ++round) {
+    written.push_back(milliseconds_of([&] { benchmark::DoNotOptimize(database.get_all_items_json()); }));
+    mapped.push_back(milliseconds_of([&] { benchmark::DoNotOptimize(database.get_all_items()); }));
+  }
+  const auto median = [](std::vector<double>& times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  };
+  const double now = median(written);
+  const double before = median(mapped);
+  std::printf(
+      "listing of 10,000 under the slot, written from the rows / mapped into items: %.2f (%.1f ms / %.1f ms, "
+      "medians of 15 rounds; goal <= 1)\n",
+      now / before, now, before);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  report_listing_slot_hold();
+  return 0;
+}

@@ -102,6 +102,12 @@ class Database {
   // tags' JSON text, so "%" and "_" act as wildcards.
   [[nodiscard]] std::expected<std::vector<records::VaultItem>, DatabaseError> search_items(
       std::string_view query) const;
+  // get_all_items and search_items, answering the list's JSON text (records'
+  // list writer) instead of the items: each row is written straight from its
+  // text, with the same checks and errors, and nothing of it is copied into
+  // an item first.
+  [[nodiscard]] std::expected<std::string, DatabaseError> get_all_items_json() const;
+  [[nodiscard]] std::expected<std::string, DatabaseError> search_items_json(std::string_view query) const;
   [[nodiscard]] std::expected<void, DatabaseError> delete_item(std::string_view id) const;
   // `total_storage_bytes` is the summed length of the stored envelopes.
   [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
@@ -136,6 +142,8 @@ class Database {
   // The plaintext of the item with `id`, or the errors of decrypt_item_with_id
   // before the payload is read.
   [[nodiscard]] std::expected<std::string, DatabaseError> decrypt_row(std::string_view id) const;
+  // How long a listing's text is taken to be before it is written.
+  [[nodiscard]] std::size_t listing_size_hint() const;
 
   std::shared_ptr<ConnectionPool> pool_;
   std::optional<crypto::CryptoManager> crypto_;

@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -100,6 +102,28 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
     if (!item) return std::unexpected(std::move(item.error()));
     items.push_back(std::move(*item));
   }
+}
+
+// Runs a prepared item query to its end, writing every row's JSON into one
+// list text as records' list writer writes it; the first row that does not
+// map ends it with no list. `expected_size` is what the text is sized for
+// up front: room that is never written to costs no memory.
+std::expected<std::string, DatabaseError> write_items_json(detail::Statement& statement,
+                                                           std::size_t expected_size) {
+  std::string list;
+  list.reserve(expected_size);
+  list.push_back('[');
+  for (bool first = true;; first = false) {
+    auto row = statement.step();
+    if (!row) return query_error(std::move(row.error()));
+    if (!*row) break;
+    if (!first) list.push_back(',');
+    if (auto written = detail::append_item_row_json(list, statement); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
+  }
+  list.push_back(']');
+  return list;
 }
 
 }  // namespace
@@ -222,6 +246,37 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_i
       return query_error(std::move(bound.error()));
   }
   return collect_items(query->statement);
+}
+
+std::expected<std::string, DatabaseError> Database::get_all_items_json() const {
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kAllItems);
+  if (!query) return query_error(std::move(query.error()));
+  return write_items_json(query->statement, listing_size_hint());
+}
+
+std::expected<std::string, DatabaseError> Database::search_items_json(std::string_view query_text) const {
+  std::string pattern;
+  pattern.reserve(query_text.size() + 2);
+  pattern.append("%").append(query_text).append("%");
+
+  auto query = detail::prepare_pooled(*pool_, detail::sql::kSearchItems);
+  if (!query) return query_error(std::move(query.error()));
+  for (int index : {1, 2}) {
+    if (auto bound = query->statement.bind_text(index, pattern); !bound)
+      return query_error(std::move(bound.error()));
+  }
+  return write_items_json(query->statement, listing_size_hint());
+}
+
+std::size_t Database::listing_size_hint() const {
+  // The listing's text is about as long as the rows it is read from, which
+  // fill most of the file; a row's JSON keys and quotes add up to half as
+  // much again to a short one. Growing past a multi-megabyte text instead
+  // would copy it and touch a fresh buffer each time.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file_path_, error);
+  if (error || size > std::numeric_limits<std::size_t>::max() / 2) return 0;
+  return static_cast<std::size_t>(size + size / 2);
 }
 
 std::expected<void, DatabaseError> Database::delete_item(std::string_view id) const {

@@ -2,11 +2,11 @@
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "records/json_reader.h"
+#include "records/json_writer.h"
 #include "records/timestamp.h"
 
 namespace velloran::database::detail {
@@ -46,11 +46,20 @@ std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row,
   return *parsed;
 }
 
-// Every column read and checked in the one order, the envelope by `parse`
-// (its reader's result), the others kept in the item when it is given.
-template <typename Parse>
-auto map_row(const Statement& row, Parse parse, records::VaultItem* item)
-    -> std::expected<typename std::invoke_result_t<Parse, std::string_view>::value_type, DatabaseError> {
+// A row read and checked, its texts still in the row.
+struct ItemRow {
+  std::string_view id;
+  std::string_view title;
+  records::ItemType item_type = records::ItemType::Note;
+  records::EncryptedDataText envelope;
+  records::Timestamp created_at;
+  records::Timestamp updated_at;
+  std::string_view tags_text;
+};
+
+// Every column read and checked in the one order that every reader of an
+// item shares, so that a damaged row fails each of them alike.
+std::expected<ItemRow, DatabaseError> read_row(const Statement& row) {
   // The type's text may end up in a message, so it must be UTF-8; the
   // envelope and the tags go through the JSON reader, which refuses
   // anything else.
@@ -64,7 +73,7 @@ auto map_row(const Statement& row, Parse parse, records::VaultItem* item)
   auto item_type = read_item_type(*item_type_text);
   if (!item_type) return std::unexpected(std::move(item_type.error()));
 
-  auto envelope = parse(*envelope_text);
+  auto envelope = records::parse_encrypted_data_json_in_place(*envelope_text);
   if (!envelope) {
     return std::unexpected(
         DatabaseError::query("Failed to parse encrypted_data: " + envelope.error().message));
@@ -81,34 +90,59 @@ auto map_row(const Statement& row, Parse parse, records::VaultItem* item)
   auto title = row.utf8_text(kTitle);
   if (!title) return column_error(title.error());
 
-  if (item != nullptr) {
-    // Tags are advisory: a list that does not read is an empty one.
-    auto tags = records::parse_tags_json(*tags_text);
-    *item = records::VaultItem{
-        .id = std::string(*id),
-        .title = std::string(*title),
-        .item_type = *item_type,
-        .encrypted_data = {},
-        .created_at = *created_at,
-        .updated_at = *updated_at,
-        .tags = tags ? std::move(*tags) : std::vector<std::string>{},
-    };
-  }
-  return std::move(*envelope);
+  return ItemRow{
+      .id = *id,
+      .title = *title,
+      .item_type = *item_type,
+      .envelope = std::move(*envelope),
+      .created_at = *created_at,
+      .updated_at = *updated_at,
+      .tags_text = *tags_text,
+  };
+}
+
+// Tags are advisory: a list that does not read is an empty one.
+std::vector<std::string> read_tags(std::string_view text) {
+  auto tags = records::parse_tags_json(text);
+  return tags ? std::move(*tags) : std::vector<std::string>{};
 }
 
 }  // namespace
 
 std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& row) {
-  records::VaultItem item;
-  auto envelope = map_row(row, records::parse_encrypted_data_json, &item);
-  if (!envelope) return std::unexpected(std::move(envelope.error()));
-  item.encrypted_data = std::move(*envelope);
-  return item;
+  auto read = read_row(row);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return records::VaultItem{
+      .id = std::string(read->id),
+      .title = std::string(read->title),
+      .item_type = read->item_type,
+      .encrypted_data = {std::string(read->envelope.data.text()), std::string(read->envelope.nonce.text())},
+      .created_at = read->created_at,
+      .updated_at = read->updated_at,
+      .tags = read_tags(read->tags_text),
+  };
 }
 
 std::expected<records::EncryptedDataText, DatabaseError> map_item_row_envelope(const Statement& row) {
-  return map_row(row, records::parse_encrypted_data_json_in_place, nullptr);
+  auto read = read_row(row);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(read->envelope);
+}
+
+std::expected<void, DatabaseError> append_item_row_json(std::string& out, const Statement& row) {
+  auto read = read_row(row);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const std::vector<std::string> tags = read_tags(read->tags_text);
+  records::write_vault_item_text_json(out, records::VaultItemText{
+                                               .id = read->id,
+                                               .title = read->title,
+                                               .item_type = read->item_type,
+                                               .encrypted_data = std::move(read->envelope),
+                                               .created_at = read->created_at,
+                                               .updated_at = read->updated_at,
+                                               .tags = tags,
+                                           });
+  return {};
 }
 
 }  // namespace velloran::database::detail

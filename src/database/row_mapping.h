@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <string>
 
 #include "database/database_error.h"
 #include "database/sqlite_statement.h"
@@ -18,5 +19,10 @@ namespace velloran::database::detail {
 // statement steps on or goes back.
 [[nodiscard]] std::expected<records::EncryptedDataText, DatabaseError> map_item_row_envelope(
     const Statement& row);
+
+// map_item_row with the same checks and errors, appending the item's JSON
+// (records' item writer) to `out` straight from the row's text. Nothing is
+// appended when the row does not map.
+[[nodiscard]] std::expected<void, DatabaseError> append_item_row_json(std::string& out, const Statement& row);
 
 }  // namespace velloran::database::detail

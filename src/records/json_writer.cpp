@@ -143,7 +143,12 @@ void write_vault_item_json(std::string& out, const VaultItem& item) {
   write_vault_item_json_marking_envelope(out, item, envelope);
 }
 
-void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope) {
+namespace detail {
+namespace {
+
+// Both item forms, copied or read in place, through the one writer.
+template <typename Item>
+void append_item(std::string& out, const Item& item, TextSpan& envelope) {
   out.append("{\"id\":");
   write_json_string(out, item.id);
   out.append(",\"title\":");
@@ -152,15 +157,27 @@ void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& i
   write_item_type_json(out, item.item_type);
   out.append(",\"encrypted_data\":");
   envelope.offset = out.size();
-  write_encrypted_data_json(out, item.encrypted_data);
+  append_object(out, Field{"data", item.encrypted_data.data}, Field{"nonce", item.encrypted_data.nonce});
   envelope.length = out.size() - envelope.offset;
   out.append(",\"created_at\":");
-  detail::append_timestamp_string(out, item.created_at);
+  append_timestamp_string(out, item.created_at);
   out.append(",\"updated_at\":");
-  detail::append_timestamp_string(out, item.updated_at);
+  append_timestamp_string(out, item.updated_at);
   out.append(",\"tags\":");
   write_tags_json(out, item.tags);
   out.push_back('}');
+}
+
+}  // namespace
+}  // namespace detail
+
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope) {
+  detail::append_item(out, item, envelope);
+}
+
+void write_vault_item_text_json(std::string& out, const VaultItemText& item) {
+  TextSpan envelope;
+  detail::append_item(out, item, envelope);
 }
 
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items) {

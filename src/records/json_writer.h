@@ -20,6 +20,8 @@ struct TextSpan {
 // lies in `out`: the envelope exactly as write_encrypted_data_json writes it.
 void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope);
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items);
+// The same text as write_vault_item_json, from an item read in place.
+void write_vault_item_text_json(std::string& out, const VaultItemText& item);
 void write_encrypted_data_json(std::string& out, const EncryptedData& data);
 void write_item_type_json(std::string& out, ItemType type);
 void write_note_data_json(std::string& out, const NoteData& note);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,19 @@ struct VaultItem {
   std::vector<std::string> tags;
 
   friend bool operator==(const VaultItem&, const VaultItem&) = default;
+};
+
+// An item read without copying its texts out of the row they are stored in
+// (a listing writes thousands straight into its reply): valid while that row
+// and `tags` are.
+struct VaultItemText {
+  std::string_view id;
+  std::string_view title;
+  ItemType item_type = ItemType::Note;
+  EncryptedDataText encrypted_data;
+  Timestamp created_at;
+  Timestamp updated_at;
+  std::span<const std::string> tags;
 };
 
 struct VaultStats {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "item_command_harness.h"
+#include "records/json_writer.h"
 
 namespace velloran::app::testing {
 namespace {
@@ -56,6 +57,26 @@ TEST(ItemReading, ListsNewestFirstAndGetsOneItemWhole) {
   for (const char* id : {"", "zzz", "%"}) {
     EXPECT_EQ(error_of(harness.call("get_item", {{"id", id}})), "Item not found") << id;
   }
+}
+
+TEST(ItemReading, ListRepliesAreTheItemWritersTextOfTheItems) {
+  CommandHarness harness;
+  harness.open_vault();
+  insert_dated_notes(harness.vault_path());
+  harness.add_note("\"quoted\" \\ tab\t Ärger 🔑");
+  std::vector<records::VaultItem> items;
+  {
+    auto guard = harness.hold_database();
+    items = harness.state().database.value->get_all_items().value();
+  }
+  std::string written;
+  records::write_vault_items_json(written, items);
+  const Reply all = harness.call("get_all_items");
+  ASSERT_TRUE(all.ok) << all.json;
+  EXPECT_EQ(all.json, written);
+  const Reply found = harness.call("search_items", {{"query", ""}});
+  ASSERT_TRUE(found.ok) << found.json;
+  EXPECT_EQ(found.json, written);
 }
 
 TEST(ItemReading, SearchMatchesTitleAndTagTextAsALikePattern) {

@@ -248,6 +248,62 @@ TEST_F(ItemsTest, ListsAreNewestFirstAndReadBothTypeForms) {
   EXPECT_EQ(*found, *all);
 }
 
+TEST_F(ItemsTest, ListingTextsAreTheItemWritersTextsOfTheListedItems) {
+  const auto envelope =
+      *testing::master_manager().encrypt(std::string_view(R"({"content":"a/b","is_markdown":false})"));
+  std::string escaped_data;
+  for (char c : envelope.data) escaped_data += c == '/' ? std::string("\\/") : std::string(1, c);
+  // Rows as other writers, old versions or hand edits may have left them:
+  // every stored form that reads, and the written form it must come out in.
+  const RawItem rows[] = {
+      {.title = "'quote \" back\\slash'"},
+      {.title = "'tab\tline\nfeed' || char(1) || char(31) || char(127)"},
+      {.title = "'Ärger – 日本 🔑'", .tags = "'[\"ünï\",\"a\\\"b\",\"\\u00e9\\n\"]'"},
+      {.title = "''", .item_type = "'Password'", .tags = "'not a list'"},
+      {.item_type = "'Document'", .tags = "'[1]'"},
+      {.tags = "' [ \"spaced\" ] '"},
+      {.item_type = "'\"\\u004eote\"'"},
+      {.encrypted_data =
+           sql_quote(R"({ "nonce" : ")" + envelope.nonce + R"(" , "data" : ")" + escaped_data + R"(" })")},
+      {.encrypted_data = sql_quote(R"([")" + envelope.data + R"(",")" + envelope.nonce + R"("])")},
+      {.encrypted_data = sql_quote(R"({"data":")" + envelope.data + R"(","nonce":")" + envelope.nonce +
+                                   R"(","extra":[1,{"x":null}]})")},
+      {.created_at = "'2024-05-01T12:30:00.5+02:30'", .updated_at = "'2024-05-01T09:00:00.123456-01:15'"},
+      {.created_at = "'0000-01-01T00:00:00+00:00'", .updated_at = "'9999-12-31T23:59:59.999999999+00:00'"},
+      {.created_at = "'2024-05-01t10:00:00Z'", .updated_at = "'2024-05-01T10:00:00.100000000+00:00'"},
+  };
+  int n = 0;
+  for (RawItem row : rows) {
+    row.id = sql_quote("row " + std::to_string(n++));
+    insert(row);
+  }
+  const auto item = db().create_item("made here", ItemType::Note, records::NoteData{"x", true});
+  ASSERT_TRUE(item.has_value()) << item.error().display();
+
+  auto items_text = [](const std::vector<records::VaultItem>& items) {
+    std::string out;
+    records::write_vault_items_json(out, items);
+    return out;
+  };
+  auto all = db().get_all_items();
+  ASSERT_TRUE(all.has_value()) << all.error().display();
+  ASSERT_EQ(all->size(), std::size(rows) + 1);
+  auto all_text = db().get_all_items_json();
+  ASSERT_TRUE(all_text.has_value()) << all_text.error().display();
+  EXPECT_EQ(*all_text, items_text(*all));
+  for (const char* query : {"", "row 1", "Ä", "zebra", "%\"%"}) {
+    auto found = db().search_items(query);
+    ASSERT_TRUE(found.has_value()) << query;
+    auto found_text = db().search_items_json(query);
+    ASSERT_TRUE(found_text.has_value()) << query << ": " << found_text.error().display();
+    EXPECT_EQ(*found_text, items_text(*found)) << query;
+  }
+
+  raw_sql(file_, "DELETE FROM vault_items");
+  EXPECT_EQ(db().get_all_items_json().value(), "[]");
+  EXPECT_EQ(db().search_items_json("").value(), "[]");
+}
+
 TEST_F(ItemsTest, TimesWithAnyOffsetReadAsUtc) {
   insert({.created_at = "'2024-05-01T12:30:00+02:30'", .updated_at = "'2024-05-01T09:00:00.123-01:15'"});
   auto item = db().get_item("id");
@@ -334,6 +390,12 @@ TEST_F(ItemsTest, UnreadableRowsFailEveryReadWithTheirMessage) {
     auto found = db().search_items("");
     ASSERT_FALSE(found.has_value()) << c.message;
     EXPECT_TRUE(matches(found.error().display(), c.message)) << found.error().display();
+
+    // The listings written straight from the rows fail with the very same text.
+    for (const auto& text : {db().get_all_items_json(), db().search_items_json("")}) {
+      ASSERT_FALSE(text.has_value()) << c.message;
+      EXPECT_EQ(text.error().display(), all.error().display());
+    }
 
     if (bad.id == "'bad'") {
       auto one = db().get_item("bad");
@@ -422,6 +484,8 @@ TEST_F(ItemsTest, StatementFailuresCarrySqliteText) {
   EXPECT_EQ(error_of(db().create_item("t", ItemType::Note, records::NoteData{})), expected);
   EXPECT_EQ(error_of(db().get_all_items()), expected);
   EXPECT_EQ(error_of(db().search_items("x")), expected);
+  EXPECT_EQ(error_of(db().get_all_items_json()), expected);
+  EXPECT_EQ(error_of(db().search_items_json("x")), expected);
   EXPECT_EQ(error_of(db().delete_item("id")), expected);
   EXPECT_EQ(error_of(db().get_stats()), expected);
   EXPECT_EQ(error_of(db().count_items()), expected);

@@ -4,9 +4,11 @@
 // first, in the command's order, and the first bad one answers at once:
 // nothing waits for the vault then. The work runs while the database slot is
 // held and forms its value or its complete error text there; the slot is
-// released before the reply's JSON is written, so writing a large list holds
-// up no other command. The guard releases the slot on every path, an
-// exception included.
+// released before the reply's JSON is written, so writing a large reply
+// holds up no other command. A work that gives its JSON already written
+// (JsonText) writes it in place of the value it would otherwise form there:
+// a listing writes its rows' JSON in the time that mapping them into items
+// took. The guard releases the slot on every path, an exception included.
 
 #include <asio/awaitable.hpp>
 #include <expected>
