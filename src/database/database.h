@@ -34,7 +34,11 @@ class DecryptedDocument {
   DecryptedDocument& operator=(const DecryptedDocument&) = delete;
   ~DecryptedDocument() { wipe(); }
 
-  [[nodiscard]] const records::DocumentDataText& fields() const { return fields_; }
+  // The document's JSON text as records' document writer writes it, after
+  // which this holds nothing. A plaintext already in that form, as every
+  // payload sealed here is, is that text: handed over whole rather than
+  // copied, it leaves as written texts do, unwiped.
+  [[nodiscard]] std::string take_json();
 
  private:
   void wipe() noexcept;

@@ -406,6 +406,19 @@ DecryptedDocument& DecryptedDocument::operator=(DecryptedDocument&& other) noexc
   return *this;
 }
 
+std::string DecryptedDocument::take_json() {
+  std::string json;
+  if (plaintext_ && records::is_written_document_data_json(*plaintext_, fields_)) {
+    json = std::move(*plaintext_);
+  } else {
+    records::write_document_data_text_json(json, fields_);
+  }
+  wipe();
+  plaintext_.reset();
+  fields_ = {};
+  return json;
+}
+
 void DecryptedDocument::wipe() noexcept {
   // Texts that held an escape were unescaped into copies of their own.
   for (records::TextInJson* text : {&fields_.filename, &fields_.file_data, &fields_.mime_type}) {

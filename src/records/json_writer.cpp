@@ -217,6 +217,24 @@ void write_document_data_text_json(std::string& out, const DocumentDataText& doc
       detail::Field{"notes", document.notes});
 }
 
+bool is_written_document_data_json(std::string_view text, const DocumentDataText& document) {
+  // A text left in place holds only bytes that the writer copies as they
+  // are; one read with escapes would be written otherwise.
+  if (document.file_data.unescaped) return false;
+  const std::string_view data = document.file_data.in_place;
+  if (data.data() < text.data() || data.data() + data.size() > text.data() + text.size()) return false;
+  // Everything but the file's data is short: written with an empty data
+  // text, the whole would be that with the data in the gap.
+  DocumentDataText rest = document;
+  rest.file_data = {};
+  std::string written;
+  write_document_data_text_json(written, rest);
+  const auto gap = static_cast<std::size_t>(data.data() - text.data());
+  return text.size() == written.size() + data.size() && gap <= written.size() &&
+         text.substr(0, gap) == std::string_view(written).substr(0, gap) &&
+         text.substr(gap + data.size()) == std::string_view(written).substr(gap);
+}
+
 void write_vault_stats_json(std::string& out, const VaultStats& stats) {
   detail::append_object(out, detail::Field{"total_items", stats.total_items},
                         detail::Field{"notes_count", stats.notes_count},

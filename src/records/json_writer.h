@@ -29,6 +29,10 @@ void write_password_data_json(std::string& out, const PasswordData& password);
 void write_document_data_json(std::string& out, const DocumentData& document);
 // The same text from a payload read in place.
 void write_document_data_text_json(std::string& out, const DocumentDataText& document);
+// Whether `text`, read in place as `document`, is already the text that
+// write_document_data_text_json writes of it, as every payload that the
+// records' writer wrote is: then it can stand for that text.
+[[nodiscard]] bool is_written_document_data_json(std::string_view text, const DocumentDataText& document);
 void write_vault_stats_json(std::string& out, const VaultStats& stats);
 // The list-of-texts form (the `tags` column): an array of JSON strings.
 void write_tags_json(std::string& out, std::span<const std::string> tags);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "item_command_harness.h"
+#include "records/json_reader.h"
+#include "records/json_writer.h"
 
 namespace velloran::app::testing {
 namespace {
@@ -79,6 +81,32 @@ TEST(ItemDecryption, AnotherVaultKeyDoesNotOpenThePayload) {
   }
   EXPECT_EQ(error_of(harness.call("decrypt_note_data", {{"id", id}})),
             "Encryption error: Decryption failed: Crypto manager not initialized");
+}
+
+// A payload another writer laid out differently is not handed on as it is
+// stored: the reply is the document writer's text in every case.
+TEST(ItemDecryption, DocumentRepliesAreTheWritersTextWhateverFormThePayloadIsStoredIn) {
+  CommandHarness harness;
+  harness.open_vault();
+  const auto manager = crypto::CryptoManager::create(kMasterPassword).value();
+  const std::string payloads[] = {
+      R"({"filename":"a.txt","file_data":"QQ==","file_size":1,"mime_type":"text/plain","notes":null})",
+      R"({"filename":"\u00e9\"","file_data":"Q\/Q=","file_size":3,"mime_type":"","notes":"n"})",
+      R"( ["b","QUI=",2,"x/y",null] )",
+  };
+  int n = 0;
+  for (const auto& payload : payloads) {
+    SCOPED_TRACE(payload);
+    const std::string id = "d" + std::to_string(n++);
+    std::string envelope;
+    records::write_encrypted_data_json(envelope, manager.encrypt(std::string_view(payload)).value());
+    raw_sql(harness.vault_path(), "INSERT INTO vault_items VALUES ('" + id + "', 't', '\"Document\"', " +
+                                      ::velloran::testing::sql_quote(envelope) +
+                                      ", '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', '[]')");
+    std::string expected;
+    records::write_document_data_json(expected, records::parse_document_data_json(payload).value());
+    EXPECT_EQ(harness.call("decrypt_document_data", {{"id", id}}).json, expected);
+  }
 }
 
 TEST(ItemDecryption, DamagedStoredRowsReportWhatIsWrong) {

@@ -165,6 +165,32 @@ TEST_F(ItemsTest, DecryptByIdOpensEnvelopesWrittenWithEscapesOrSpaces) {
   }
 }
 
+TEST_F(ItemsTest, DocumentTextIsTheDocumentWritersTextOfItsPayload) {
+  // Payloads as this program seals them, and as another writer might have:
+  // escaped, spaced, reordered or in the array form.
+  const std::string payloads[] = {
+      R"({"filename":"a.pdf","file_data":"JVBERi0=","file_size":5,"mime_type":"application/pdf","notes":null})",
+      R"({"filename":"q\"\\\u0001 \u00e9","file_data":"QQ==","file_size":1,"mime_type":"","notes":"n\n"})",
+      R"({ "filename" : "a", "file_data" : "QQ==", "file_size" : 1, "mime_type" : "", "notes" : null })",
+      R"({"notes":"x","mime_type":"m","file_size":2,"file_data":"Q\/Q=","filename":"b"})",
+      R"(["c","QUI=",2,"",null])",
+  };
+  int n = 0;
+  for (const auto& payload : payloads) {
+    const std::string id = "doc" + std::to_string(n++);
+    std::string envelope;
+    records::write_encrypted_data_json(envelope,
+                                       *testing::master_manager().encrypt(std::string_view(payload)));
+    insert({.id = sql_quote(id), .item_type = "'\"Document\"'", .encrypted_data = sql_quote(envelope)});
+    std::string expected;
+    records::write_document_data_json(expected, records::parse_document_data_json(payload).value());
+
+    auto document = db().decrypt_document_with_id(id);
+    ASSERT_TRUE(document.has_value()) << payload << ": " << document.error().display();
+    EXPECT_EQ(document->take_json(), expected) << payload;
+  }
+}
+
 TEST_F(ItemsTest, WithoutAManagerNothingIsSealedOrOpened) {
   db().clear_crypto();
   auto created = db().create_item("t", ItemType::Note, records::NoteData{"x", false});

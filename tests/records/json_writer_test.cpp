@@ -120,6 +120,42 @@ TEST(DocumentDataJson, InPlaceReadWritesTheCopyingReadersText) {
   }
 }
 
+// A stored plaintext may stand for the document's reply only when it is that
+// text byte for byte; any other layout or escaping must be written afresh.
+TEST(DocumentDataJson, TellsExactlyWhenATextIsTheWrittenTextOfWhatItReads) {
+  const std::string cases[] = {
+      R"({"filename":"a.txt","file_data":"QQ==","file_size":1,"mime_type":"text/plain","notes":null})",
+      R"({"filename":"","file_data":"","file_size":0,"mime_type":"","notes":""})",
+      R"({"filename":"q\"b\\t\u0001","file_data":"QQ==","file_size":1,"mime_type":"","notes":"x\ny"})",
+      "{\"filename\":\"\xe2\x82\xac\",\"file_data\":\"QQ==\",\"file_size\":1,\"mime_type\":\"\",\"notes\":"
+      "null}",
+      R"({"filename":"a","file_data":"Q\/Q=","file_size":1,"mime_type":"","notes":null})",
+      R"({"filename":"a","file_data":"\u0051Q==","file_size":1,"mime_type":"","notes":null})",
+      R"({"filename":"\u0061","file_data":"QQ==","file_size":1,"mime_type":"","notes":null})",
+      R"({"filename":"a","file_data":"QQ==","file_size":1,"mime_type":"","notes":null} )",
+      R"( {"filename":"a","file_data":"QQ==","file_size":1,"mime_type":"","notes":null})",
+      R"({"filename":"a","file_data":"QQ==","file_size":1,"mime_type":"","notes":null,"x":1})",
+      R"({"filename":"a","file_data":"QQ==","file_size":1,"mime_type":""})",
+      R"({"file_data":"QQ==","filename":"a","file_size":1,"mime_type":"","notes":null})",
+      R"({"filename":"a","file_data": "QQ==","file_size":1,"mime_type":"","notes":null})",
+      R"(["a","QQ==",1,"",null])",
+      R"({"filename":"","file_data":"x","file_size":0,"mime_type":"x","notes":"x"})",
+  };
+  int written_forms = 0;
+  for (const auto& text : cases) {
+    const auto read = parse_document_data_json_in_place(text);
+    ASSERT_TRUE(read.has_value()) << text << ": " << read.error().message;
+    const bool is_written = written(*read, write_document_data_text_json) == text;
+    written_forms += is_written ? 1 : 0;
+    EXPECT_EQ(is_written_document_data_json(text, *read), is_written) << text;
+  }
+  EXPECT_EQ(written_forms, 5);
+  // Views into another text never stand for this one.
+  const auto canonical = parse_document_data_json_in_place(cases[0]).value();
+  const std::string copy = cases[0];
+  EXPECT_FALSE(is_written_document_data_json(copy, canonical));
+}
+
 TEST(DocumentDataJson, WritesFileSizeOverTheWholeUnsignedRange) {
   DocumentData doc{"a.txt", "QQ==", 0, "", std::nullopt};
   EXPECT_EQ(written(doc, write_document_data_json),

@@ -39,8 +39,12 @@ void write_reply_json(std::string& out, const records::DocumentData& document) {
   records::write_document_data_json(out, document);
 }
 
-void write_reply_json(std::string& out, const database::DecryptedDocument& document) {
-  records::write_document_data_text_json(out, document.fields());
+void write_reply_json(std::string& out, database::DecryptedDocument& document) {
+  if (out.empty()) {
+    out = document.take_json();
+  } else {
+    out += document.take_json();
+  }
 }
 
 void write_reply_json(std::string& out, const std::string& message) {

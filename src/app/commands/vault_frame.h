@@ -47,7 +47,8 @@ void write_reply_json(std::string& out, const records::VaultStats& stats);
 void write_reply_json(std::string& out, const records::NoteData& note);
 void write_reply_json(std::string& out, const records::PasswordData& password);
 void write_reply_json(std::string& out, const records::DocumentData& document);
-void write_reply_json(std::string& out, const database::DecryptedDocument& document);
+// Takes the document's text, into `out` as it is when `out` is empty.
+void write_reply_json(std::string& out, database::DecryptedDocument& document);
 void write_reply_json(std::string& out, const std::string& message);
 void write_reply_json(std::string& out, NullReply);
 
