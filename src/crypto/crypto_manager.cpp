@@ -11,6 +11,7 @@
 #include "crypto/key_derivation.h"
 #include "crypto/random.h"
 #include "crypto/utf8.h"
+#include "text/large_text.h"
 
 namespace velloran::crypto {
 
@@ -99,6 +100,7 @@ std::expected<std::string, CryptoError> CryptoManager::decrypt(std::string_view 
   // buffer is not cleared first.
   const std::size_t sealed_size = detail::base64_decoded_length(data);
   std::string buffer;
+  text::reserve_large(buffer, sealed_size);
   buffer.resize_and_overwrite(sealed_size, [](char*, std::size_t n) { return n; });
   auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
   if (auto decoded = detail::base64_decode_to(data, bytes); !decoded) {

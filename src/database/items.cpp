@@ -19,6 +19,7 @@
 #include "records/json_reader.h"
 #include "records/json_writer.h"
 #include "records/timestamp.h"
+#include "text/large_text.h"
 
 namespace velloran::database {
 
@@ -111,7 +112,7 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(deta
 std::expected<std::string, DatabaseError> write_items_json(detail::Statement& statement,
                                                            std::size_t expected_size) {
   std::string list;
-  list.reserve(expected_size);
+  text::reserve_large(list, expected_size);
   list.push_back('[');
   for (bool first = true;; first = false) {
     auto row = statement.step();
