@@ -92,40 +92,56 @@ std::expected<void, detail::SqlError> run_on(detail::PooledConnection& connectio
   }
 }
 
-std::expected<void, DatabaseError> build_in_one_transaction(ConnectionPool& pool,
-                                                            const crypto::DerivedKey& key) {
-  auto connection = pool.acquire();
-  if (!connection) return query_error(std::move(connection.error()));
+}  // namespace
+
+std::expected<NewVault, DatabaseError> NewVault::start(std::string_view url) {
+  auto pool = open_pool(url);
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  auto connection = (*pool)->acquire();
+  if (!connection) {
+    (*pool)->close();
+    return query_error(std::move(connection.error()));
+  }
+  NewVault vault(std::move(*pool), std::move(*connection));
+  for (std::string_view sql :
+       {detail::sql::kBegin, detail::sql::kCreateItemsTable, detail::sql::kCreateMetadataTable}) {
+    // A failure leaves the transaction to go back with the vault.
+    if (auto done = run_on(*vault.connection_, sql); !done) return query_error(std::move(done.error()));
+  }
+  return vault;
+}
+
+std::expected<void, DatabaseError> NewVault::finish(const crypto::DerivedKey& key) {
+  if (!connection_) return query_error("the new vault was finished already");
   const std::string verifier[] = {crypto::password_verifier(key)};
-  struct Step {
-    std::string_view sql;
-    std::span<const std::string> params;
-  };
-  const Step steps[] = {{detail::sql::kBegin, {}},
-                        {detail::sql::kCreateItemsTable, {}},
-                        {detail::sql::kCreateMetadataTable, {}},
-                        {detail::sql::kInsertVerifier, verifier},
-                        {detail::sql::kCommit, {}}};
-  for (const Step& step : steps) {
-    if (auto done = run_on(*connection, step.sql, step.params); !done) {
-      // The file is thrown away whole; this only ends the transaction
-      // before the connection goes back.
-      (void)run_on(*connection, detail::sql::kRollback);
+  for (const auto& [sql, params] :
+       {std::pair{detail::sql::kInsertVerifier, std::span<const std::string>(verifier)},
+        std::pair{detail::sql::kCommit, std::span<const std::string>()}}) {
+    if (auto done = run_on(*connection_, sql, params); !done) {
+      abandon();
       return query_error(std::move(done.error()));
     }
   }
+  connection_.reset();
+  pool_->close();
   return {};
 }
 
-}  // namespace
+void NewVault::abandon() noexcept {
+  if (connection_) {
+    // The file is thrown away whole; this only ends the transaction before
+    // the connection goes back.
+    (void)run_on(*connection_, detail::sql::kRollback);
+    connection_.reset();
+  }
+  if (pool_) pool_->close();
+}
 
 std::expected<void, DatabaseError> Database::build_new_vault(std::string_view url,
                                                              const crypto::DerivedKey& key) {
-  auto pool = open_pool(url);
-  if (!pool) return std::unexpected(std::move(pool.error()));
-  auto built = build_in_one_transaction(**pool, key);
-  (*pool)->close();
-  return built;
+  auto vault = NewVault::start(url);
+  if (!vault) return std::unexpected(std::move(vault.error()));
+  return vault->finish(key);
 }
 
 std::expected<Database, DatabaseError> Database::open(std::string_view url) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,40 @@ class DecryptedDocument {
   records::DocumentDataText fields_;
 };
 
+// A new vault in the making, in a file that nobody else can see yet: its two
+// tables are made as soon as it starts, inside one transaction that takes the
+// verifier row once the key is there, so that the file is synced once
+// instead of at every statement, and what needs no key can be done while the
+// key is still being derived. Should it go unfinished, the transaction goes
+// back. No connection stays on the file once it has finished or gone.
+class NewVault {
+ public:
+  // Opens the file at `url` ("sqlite:" + path; it must exist and be empty,
+  // and is never created) and makes the tables.
+  [[nodiscard]] static std::expected<NewVault, DatabaseError> start(std::string_view url);
+
+  NewVault(NewVault&& other) noexcept
+      : pool_(std::move(other.pool_)), connection_(std::exchange(other.connection_, std::nullopt)) {}
+  NewVault& operator=(NewVault&&) = delete;
+  NewVault(const NewVault&) = delete;
+  NewVault& operator=(const NewVault&) = delete;
+  ~NewVault() { abandon(); }
+
+  // Adds the verifier row of `key` and commits, once; on failure the
+  // transaction goes back at once.
+  [[nodiscard]] std::expected<void, DatabaseError> finish(const crypto::DerivedKey& key);
+
+ private:
+  NewVault(std::shared_ptr<ConnectionPool> pool, detail::PooledConnection connection)
+      : pool_(std::move(pool)), connection_(std::move(connection)) {}
+
+  // Ends a transaction still open and closes the pool.
+  void abandon() noexcept;
+
+  std::shared_ptr<ConnectionPool> pool_;
+  std::optional<detail::PooledConnection> connection_;
+};
+
 // The open vault file: the connection pool and the database's own copy of the
 // vault's CryptoManager. Operations block the calling thread while SQLite
 // runs; callers hold the database slot's mutex around them. Every statement
@@ -59,10 +94,8 @@ class Database {
   [[nodiscard]] static std::expected<Database, DatabaseError> open(std::string_view url);
 
   // Makes the file at `url`, which must exist and be empty, a new vault: the
-  // two tables and the verifier row of `key`. Meant for a file that nobody
-  // else can see yet (a vault in the making): all three go in one
-  // transaction, so the file is synced once instead of at every statement.
-  // No connection stays on the file when this returns.
+  // two tables and the verifier row of `key`, as NewVault builds them in
+  // one go. No connection stays on the file when this returns.
   [[nodiscard]] static std::expected<void, DatabaseError> build_new_vault(std::string_view url,
                                                                           const crypto::DerivedKey& key);
 

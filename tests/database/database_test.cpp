@@ -334,6 +334,33 @@ TEST_F(DatabaseTest, ABuildThatFailsLeavesTheFileAsItWas) {
   for (const auto& name : testing::open_file_names()) EXPECT_FALSE(name.starts_with(file_.string())) << name;
 }
 
+// The tables are made while the key is still being derived; a creation that
+// stops then (the manager not built, the vault never installed) leaves the
+// file as empty as it found it, with no connection and no journal.
+TEST_F(DatabaseTest, ANewVaultLeftUnfinishedGoesBackAndLetsGoOfTheFile) {
+  const auto before = file_bytes();
+  {
+    auto vault = NewVault::start(url_of(file_));
+    ASSERT_TRUE(vault.has_value()) << vault.error().display();
+    NewVault moved = std::move(*vault);
+  }
+  EXPECT_EQ(file_bytes(), before);
+  EXPECT_TRUE(holds_no_table(file_.string()));
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("vault.db-journal")));
+  for (const auto& name : testing::open_file_names()) EXPECT_FALSE(name.starts_with(file_.string())) << name;
+
+  auto vault = NewVault::start(url_of(file_));
+  ASSERT_TRUE(vault.has_value()) << vault.error().display();
+  const auto key = crypto::derive_key(kMasterPassword);
+  ASSERT_TRUE(vault->finish(key).has_value());
+  auto again = vault->finish(key);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().kind(), DatabaseError::Kind::Query);
+  auto reopened = Database::open(url_of(file_));
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_EQ(reopened->verify_master_password(key), true);
+}
+
 TEST_F(DatabaseTest, BuildRefusesAMissingFileWithoutCreatingIt) {
   const auto missing = folder_.file("nowhere.db");
   auto built = Database::build_new_vault(url_of(missing), crypto::derive_key(kMasterPassword));
