@@ -547,6 +547,33 @@ TEST(InitializeVault, NamesALoopOfLinksInTheWay) {
                          "Failed to create database file: Too many levels of symbolic links (os error 40)"));
 }
 
+// The folder of a new vault is made before the key is there and its file
+// while it is being derived; each failure answers with its own step's text
+// and leaves no vault behind.
+TEST(InitializeVault, CreationStepsThatFailAnswerWithTheirOwnText) {
+  {
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    std::ofstream(home.root() / "a file").flush();
+    fs::create_symlink(home.root() / "a file" / "inside" / "vault.db", home.vault_file());
+    Harness app;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("pw")),
+                           "Failed to create directory: File exists (os error 17)"));
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+  }
+  {
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    ImmutableFolder immutable(home.data_folder());
+    if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    Harness app;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("pw")),
+                           "Failed to create database file: Operation not permitted (os error 1)"));
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+    EXPECT_FALSE(fs::exists(home.vault_file()));
+  }
+}
+
 TEST(SelfDestructVault, RemovesWhatLinksLeadTo) {
   struct Case {
     const char* what;

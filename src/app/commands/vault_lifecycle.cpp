@@ -1,8 +1,8 @@
 // Opening (create or unlock) and destroying the vault.
 //
-// Key derivation and SQLite work run on the task's pool thread without any
-// slot held, so the commands of an already open vault keep running on the
-// old values meanwhile; the slots are taken only to swap values in or out,
+// Key derivation and SQLite work run on threads of the pool without any slot
+// held, so the commands of an already open vault keep running on the old
+// values meanwhile; the slots are taken only to swap values in or out,
 // always the database slot before the crypto slot.
 #include <openssl/crypto.h>
 #include <sys/stat.h>
@@ -24,7 +24,9 @@
 #include "app/commands/commands.h"
 #include "app/data_dir.h"
 #include "app/os_error.h"
+#include "app/side_task.h"
 #include "app/vault_file.h"
+#include "app/vault_opening.h"
 #include "crypto/key_derivation.h"
 #include "crypto/wiped_on_exit.h"
 
@@ -34,76 +36,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct OpenedVault {
-  database::Database database;
-  crypto::CryptoManager manager;
-  bool created = false;
-  // The file a creation made, to take back should the vault not be installed.
-  std::filesystem::path created_file;
-  struct stat created_identity {};
-};
-
-std::string database_url(const std::filesystem::path& path) { return "sqlite:" + path.string(); }
-
-// The new vault is built complete (tables and verifier row) under a scratch
-// name and takes the vault's name only then: a creation cut short by a kill
-// or a full disk leaves no vault file that no password opens.
-std::expected<OpenedVault, std::string> create_vault(const std::filesystem::path& path,
-                                                     const std::string& password) {
-  // A link at the vault's name (a dangling one included) is followed: the
-  // vault goes where it points.
-  auto target = detail::creation_target(path);
-  if (!target) return std::unexpected("Failed to create database file: " + target.error());
-  const auto folder = target->parent_path();
-  if (auto made = detail::make_private_directories(folder); !made) {
-    return std::unexpected("Failed to create directory: " + made.error());
-  }
-
-  // One derivation serves the verifier row and the manager.
-  const crypto::DerivedKey key = crypto::derive_key(password);
-  auto manager = crypto::CryptoManager::from_key(key);
-  if (!manager) return std::unexpected(manager.error().display());
-
-  detail::remove_abandoned_scratch_files(folder);
-  auto scratch = detail::ScratchFile::create(folder);
-  if (!scratch) return std::unexpected("Failed to create database file: " + scratch.error());
-  // No connection stays on the scratch name once it is built.
-  if (auto built = database::Database::build_new_vault(database_url(scratch->path()), key); !built) {
-    return std::unexpected(built.error().display());
-  }
-  if (auto published = scratch->publish(*target); !published) {
-    return std::unexpected("Failed to create database file: " + published.error());
-  }
-  struct stat identity {};
-  ::stat(target->c_str(), &identity);
-
-  auto database = database::Database::open(database_url(path));
-  if (!database) return std::unexpected(database.error().display());
-  database->set_crypto(*manager);
-  return OpenedVault{std::move(*database), std::move(*manager), true, *target, identity};
-}
-
-std::expected<OpenedVault, std::string> unlock_vault(const std::filesystem::path& path,
-                                                     const std::string& password) {
-  auto database = database::Database::open(database_url(path));
-  if (!database) return std::unexpected(database.error().display());
-  // One derivation serves the check, the verifier upkeep and the manager.
-  const crypto::DerivedKey key = crypto::derive_key(password);
-  // A wrong password and a failed check read alike: the cause is not told.
-  auto verified = database->verify_master_password(key);
-  if (!verified || !*verified) return std::unexpected(std::string("Invalid master password"));
-  if (auto stored = database->ensure_password_hash(key); !stored) {
-    return std::unexpected(stored.error().display());
-  }
-  auto manager = crypto::CryptoManager::from_key(key);
-  if (!manager) return std::unexpected(manager.error().display());
-  database->set_crypto(*manager);
-  return OpenedVault{std::move(*database), std::move(*manager), false, {}, {}};
-}
-
 // Takes back the file of a creation that was not installed, if it is still
 // the one that creation made.
-void remove_created_file(OpenedVault& vault) {
+void remove_created_file(detail::OpenedVault& vault) {
   vault.database.close();
   struct stat now {};
   if (::stat(vault.created_file.c_str(), &now) == 0 && now.st_dev == vault.created_identity.st_dev &&
@@ -117,25 +52,32 @@ asio::awaitable<void> pause(milliseconds duration) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
+// What an install took out of the slots.
+struct Replaced {
+  std::optional<database::Database> database;
+  std::optional<crypto::CryptoManager> manager;
+};
+
 // Swaps the new values in under both slots, unless a self-destruct started
 // since the opening began (`destructions_at_start`) or is still running: then
-// nothing is installed and false returned. The old values are dropped after
-// both slots are released, so closing the old pool delays nobody.
-asio::awaitable<bool> install(AppState& state, OpenedVault& vault, std::uint64_t destructions_at_start) {
-  std::optional<database::Database> old_database;
-  std::optional<crypto::CryptoManager> old_manager;
+// nothing is installed and nothing returned. The old values are handed back
+// to go after both slots are released, so closing the old pool delays
+// nobody.
+asio::awaitable<std::optional<Replaced>> install(AppState& state, detail::OpenedVault& vault,
+                                                 std::uint64_t destructions_at_start) {
+  std::optional<Replaced> replaced;
   auto database_guard = co_await state.database.mutex.lock();
   auto crypto_guard = co_await state.crypto_manager.mutex.lock();
   // Running first: a self-destruct moves the count on before it stops running.
   const bool destroyed_meanwhile =
       state.destructions_running.load() != 0 || state.destructions.load() != destructions_at_start;
   if (!destroyed_meanwhile) {
-    old_database = std::exchange(state.database.value, std::move(vault.database));
-    old_manager = std::exchange(state.crypto_manager.value, std::move(vault.manager));
+    replaced.emplace(Replaced{std::exchange(state.database.value, std::move(vault.database)),
+                              std::exchange(state.crypto_manager.value, std::move(vault.manager))});
   }
   crypto_guard.unlock();
   database_guard.unlock();
-  co_return !destroyed_meanwhile;
+  co_return replaced;
 }
 
 constexpr const char* kDestroyedWhileOpeningText = "Vault was self-destructed before it could open";
@@ -209,17 +151,31 @@ asio::awaitable<void> initialize_vault(AppState& state, Call call) {
     call.respond(Reply::failure(path.error()));
     co_return;
   }
-  auto opened = detail::holds_vault(*path) ? unlock_vault(*path, *password) : create_vault(*path, *password);
+  // Both paths derive the key once; the file's work that needs no key
+  // (which path it is, the file opened or the new one's tables made) runs
+  // beside the derivation on another thread of the pool. The executor is
+  // awaited on its own: with a co_await in the same expression, g++ 12 frees
+  // the lambda's captures with the coroutine while the pool still runs it.
+  const auto executor = co_await asio::this_coro::executor;
+  SideTask<detail::PreparedOpening> file_work(executor,
+                                              [path = *path] { return detail::prepare_opening(path); });
+  const crypto::DerivedKey key = crypto::derive_key(*password);
+  auto opened = detail::finish_opening(file_work.get(), key);
   if (!opened) {
     call.respond(Reply::failure(opened.error()));
     co_return;
   }
   const bool created = opened->created;
-  if (!co_await install(state, *opened, destructions_at_start)) {
+  auto replaced = co_await install(state, *opened, destructions_at_start);
+  if (!replaced) {
     if (created) remove_created_file(*opened);
     call.respond(Reply::failure(kDestroyedWhileOpeningText));
     co_return;
   }
+  // The old key goes before the answer, wiped as always; only the old pool's
+  // closing is left until the caller has its answer.
+  replaced->manager.reset();
+  if (replaced->database) replaced->database->clear_crypto();
   call.respond(Reply::text(created ? "Vault created successfully" : "Vault unlocked successfully"));
 }
 
