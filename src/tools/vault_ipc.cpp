@@ -125,6 +125,7 @@ class LineReader {
     const ssize_t got = ::read(STDIN_FILENO, data_.get() + size_, capacity_ - size_);
     if (got > 0) {
       size_ += static_cast<std::size_t>(got);
+      written_ = std::max(written_, size_);
     } else if (got == 0 || errno != EINTR) {
       end_of_input_ = true;
     }
@@ -136,18 +137,24 @@ class LineReader {
     release();
     data_ = std::move(data);
     capacity_ = capacity;
+    written_ = size_;
   }
 
+  // Only what was ever written needs wiping: the rest of a fresh block may
+  // not even be mapped in yet, and writing it would map it.
   void release() {
-    if (data_) OPENSSL_cleanse(data_.get(), capacity_);
+    if (data_) OPENSSL_cleanse(data_.get(), written_);
     data_.reset();
     capacity_ = 0;
+    written_ = 0;
   }
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t handed_ = 0;
+  // How far into the block anything was ever written.
+  std::size_t written_ = 0;
   bool end_of_input_ = false;
 };
 
