@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -127,6 +128,30 @@ std::expected<std::string, DatabaseError> write_items_json(detail::Statement& st
   return list;
 }
 
+// Runs the item query `sql`, its parameters bound as text, and hands its
+// statement to `read`, which steps through the rows.
+template <typename Read>
+auto read_items(ConnectionPool& pool, std::string_view sql, std::initializer_list<std::string_view> params,
+                Read read) -> decltype(read(std::declval<detail::Statement&>())) {
+  auto query = detail::prepare_pooled(pool, sql);
+  if (!query) return query_error(std::move(query.error()));
+  int index = 1;
+  for (std::string_view param : params) {
+    if (auto bound = query->statement.bind_text(index++, param); !bound) {
+      return query_error(std::move(bound.error()));
+    }
+  }
+  return read(query->statement);
+}
+
+// The search's pattern: the query inside "%...%", unescaped.
+std::string search_pattern(std::string_view query_text) {
+  std::string pattern;
+  pattern.reserve(query_text.size() + 2);
+  pattern.append("%").append(query_text).append("%");
+  return pattern;
+}
+
 }  // namespace
 
 namespace {
@@ -229,44 +254,24 @@ std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_
 }
 
 std::expected<std::vector<records::VaultItem>, DatabaseError> Database::get_all_items() const {
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kAllItems);
-  if (!query) return query_error(std::move(query.error()));
-  return collect_items(query->statement);
+  return read_items(*pool_, detail::sql::kAllItems, {}, collect_items);
 }
 
 std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_items(
     std::string_view query_text) const {
-  std::string pattern;
-  pattern.reserve(query_text.size() + 2);
-  pattern.append("%").append(query_text).append("%");
-
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kSearchItems);
-  if (!query) return query_error(std::move(query.error()));
-  for (int index : {1, 2}) {
-    if (auto bound = query->statement.bind_text(index, pattern); !bound)
-      return query_error(std::move(bound.error()));
-  }
-  return collect_items(query->statement);
+  const std::string pattern = search_pattern(query_text);
+  return read_items(*pool_, detail::sql::kSearchItems, {pattern, pattern}, collect_items);
 }
 
 std::expected<std::string, DatabaseError> Database::get_all_items_json() const {
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kAllItems);
-  if (!query) return query_error(std::move(query.error()));
-  return write_items_json(query->statement, listing_size_hint());
+  return read_items(*pool_, detail::sql::kAllItems, {},
+                    [this](detail::Statement& rows) { return write_items_json(rows, listing_size_hint()); });
 }
 
 std::expected<std::string, DatabaseError> Database::search_items_json(std::string_view query_text) const {
-  std::string pattern;
-  pattern.reserve(query_text.size() + 2);
-  pattern.append("%").append(query_text).append("%");
-
-  auto query = detail::prepare_pooled(*pool_, detail::sql::kSearchItems);
-  if (!query) return query_error(std::move(query.error()));
-  for (int index : {1, 2}) {
-    if (auto bound = query->statement.bind_text(index, pattern); !bound)
-      return query_error(std::move(bound.error()));
-  }
-  return write_items_json(query->statement, listing_size_hint());
+  const std::string pattern = search_pattern(query_text);
+  return read_items(*pool_, detail::sql::kSearchItems, {pattern, pattern},
+                    [this](detail::Statement& rows) { return write_items_json(rows, listing_size_hint()); });
 }
 
 std::size_t Database::listing_size_hint() const {
