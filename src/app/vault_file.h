@@ -52,7 +52,8 @@ class ScratchFile {
 
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-  // Syncs the file and gives it the name `target`, never over a file that
+  // Syncs the file, whatever wrote to it (the only sync a new vault's
+  // contents get), and gives it the name `target`, never over a file that
   // holds a vault (the link fails with "File exists"); a file without any
   // table there is replaced. Then drops the scratch name and syncs the
   // folder. Error: the system's text.

@@ -313,7 +313,7 @@ std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open
 std::expected<std::shared_ptr<ConnectionPool>, std::string> ConnectionPool::open(std::string path,
                                                                                  Options options) {
   options.max_connections = std::max<std::size_t>(options.max_connections, 1);
-  auto vfs = detail::TempFolderVfs::create(std::filesystem::path(path).parent_path().string());
+  auto vfs = detail::TempFolderVfs::create(std::filesystem::path(path).parent_path().string(), options.syncs);
   if (!vfs) return std::unexpected(std::move(vfs.error()));
   auto first = detail::Connection::open(path, (*vfs)->name());
   if (!first) return std::unexpected(std::move(first.error()));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "database/sqlite_statement.h"
+#include "database/temp_folder_vfs.h"
 
 struct sqlite3;
 
@@ -82,6 +83,7 @@ class ConnectionPool {
     std::chrono::milliseconds acquire_timeout = std::chrono::seconds(30);
     std::chrono::milliseconds idle_timeout = std::chrono::seconds(600);
     std::chrono::milliseconds max_lifetime = std::chrono::seconds(1800);
+    detail::FileSyncs syncs = detail::FileSyncs::BySqlite;
   };
 
   // Opens one connection to `path` (never creating the file) to prove it can

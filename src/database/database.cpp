@@ -65,12 +65,13 @@ std::expected<bool, DatabaseError> first_item_opens_with(ConnectionPool& pool,
   return manager->decrypt(*envelope).has_value();
 }
 
-std::expected<std::shared_ptr<ConnectionPool>, DatabaseError> open_pool(std::string_view url) {
+std::expected<std::shared_ptr<ConnectionPool>, DatabaseError> open_pool(
+    std::string_view url, ConnectionPool::Options options = {}) {
   if (!url.starts_with(kUrlScheme)) {
     return std::unexpected(
         DatabaseError::connection("the address must be \"sqlite:\" followed by a file path"));
   }
-  auto pool = ConnectionPool::open(std::string(url.substr(kUrlScheme.size())));
+  auto pool = ConnectionPool::open(std::string(url.substr(kUrlScheme.size())), options);
   if (!pool) return std::unexpected(DatabaseError::connection(std::move(pool.error())));
   return std::move(*pool);
 }
@@ -95,7 +96,7 @@ std::expected<void, detail::SqlError> run_on(detail::PooledConnection& connectio
 }  // namespace
 
 std::expected<NewVault, DatabaseError> NewVault::start(std::string_view url) {
-  auto pool = open_pool(url);
+  auto pool = open_pool(url, {.syncs = detail::FileSyncs::ByOwner});
   if (!pool) return std::unexpected(std::move(pool.error()));
   auto connection = (*pool)->acquire();
   if (!connection) {

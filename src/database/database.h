@@ -51,10 +51,12 @@ class DecryptedDocument {
 
 // A new vault in the making, in a file that nobody else can see yet: its two
 // tables are made as soon as it starts, inside one transaction that takes the
-// verifier row once the key is there, so that the file is synced once
-// instead of at every statement, and what needs no key can be done while the
-// key is still being derived. Should it go unfinished, the transaction goes
-// back. No connection stays on the file once it has finished or gone.
+// verifier row once the key is there, so that what needs no key can be done
+// while the key is still being derived. SQLite's syncs of the file are left
+// to its owner, who syncs it whole once before anyone can see it (as the
+// scratch file's publishing does): a commit would otherwise wait for the
+// disk four times. Should it go unfinished, the transaction goes back. No
+// connection stays on the file once it has finished or gone.
 class NewVault {
  public:
   // Opens the file at `url` ("sqlite:" + path; it must exist and be empty,
@@ -95,7 +97,8 @@ class Database {
 
   // Makes the file at `url`, which must exist and be empty, a new vault: the
   // two tables and the verifier row of `key`, as NewVault builds them in
-  // one go. No connection stays on the file when this returns.
+  // one go, syncs left to the caller. No connection stays on the file when
+  // this returns.
   [[nodiscard]] static std::expected<void, DatabaseError> build_new_vault(std::string_view url,
                                                                           const crypto::DerivedKey& key);
 

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,6 +240,61 @@ TEST_F(ConnectionPoolTest, SortsTooLargeForMemorySpillIntoTheFilesFolder) {
   }
   EXPECT_FALSE(in_folder.empty());
   EXPECT_EQ(elsewhere, std::vector<std::string>{});
+}
+
+// A file whose syncs are left to its owner goes through every other file
+// operation as any file does: the same statements leave the same bytes, its
+// journal takes a rollback back, its locks hold off another connection, and
+// its sorts spill into the file's folder.
+TEST_F(ConnectionPoolTest, FilesWhoseSyncsAreLeftToTheirOwnerWorkAsAnyOther) {
+  const std::string script[] = {
+      "CREATE TABLE big (v TEXT)",
+      "BEGIN",
+      "INSERT INTO t (v) VALUES ('gone')",
+      "ROLLBACK",
+      "BEGIN",
+      "INSERT INTO t (v) VALUES ('kept')",
+      "INSERT INTO big (v) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
+      "SELECT i || hex(zeroblob(600000)) FROM n",
+      "COMMIT",
+  };
+  const auto synced_file = folder_.file("synced.db");
+  raw_sql(synced_file, "CREATE TABLE t (v TEXT PRIMARY KEY);");
+  auto synced = ConnectionPool::open(synced_file.string());
+  ASSERT_TRUE(synced.has_value()) << synced.error();
+  auto owner_synced = open_pool({.syncs = detail::FileSyncs::ByOwner});
+  for (const auto& sql : script) {
+    ASSERT_TRUE((*synced)->execute(sql, {}).has_value()) << sql;
+    ASSERT_TRUE(owner_synced->execute(sql, {}).has_value()) << sql;
+  }
+  (*synced)->close();
+  EXPECT_EQ(raw_sql(file_, "SELECT v FROM t"), (std::vector<testing::Row>{{"kept"}}));
+  std::ifstream a(file_, std::ios::binary);
+  std::ifstream b(synced_file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+            std::string(std::istreambuf_iterator<char>(b), {}));
+
+  auto writer = owner_synced->acquire();
+  ASSERT_TRUE(writer.has_value());
+  auto begin = detail::Statement::prepare(writer->handle(), "BEGIN IMMEDIATE");
+  ASSERT_TRUE(begin.has_value() && begin->step().has_value());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "INSERT INTO t (v) VALUES ('blocked')", nullptr, nullptr, nullptr),
+            SQLITE_BUSY);
+  sqlite3_close(other);
+  auto rollback = detail::Statement::prepare(writer->handle(), "ROLLBACK");
+  ASSERT_TRUE(rollback.has_value() && rollback->step().has_value());
+
+  auto sorted = detail::Statement::prepare(writer->handle(), "SELECT v FROM big ORDER BY lower(v)");
+  ASSERT_TRUE(sorted.has_value());
+  ASSERT_EQ(sorted->step(), true);
+  const std::string folder = folder_.path().string() + "/";
+  bool spilled_here = false;
+  for (const auto& name : testing::open_file_names()) {
+    spilled_here = spilled_here || (name.starts_with(folder) && name.ends_with(" (deleted)"));
+  }
+  EXPECT_TRUE(spilled_here);
 }
 
 // The names of SQLite's registered VFSs, the default first.
