@@ -35,15 +35,15 @@ std::expected<records::ItemType, DatabaseError> read_item_type(std::string_view 
   return std::unexpected(DatabaseError::query("Unknown item_type: " + std::string(text)));
 }
 
-std::expected<records::Timestamp, DatabaseError> read_time(const Statement& row, int column,
-                                                           const char* name) {
+std::expected<records::TimestampInText, DatabaseError> read_time(const Statement& row, int column,
+                                                                 const char* name) {
   auto text = row.text(column);
   if (!text) return std::unexpected(DatabaseError::query(std::move(text.error().message)));
   auto parsed = records::parse_rfc3339(*text);
   if (!parsed)
     return std::unexpected(
         DatabaseError::query(std::string("Failed to parse ") + name + ": " + parsed.error()));
-  return *parsed;
+  return records::TimestampInText{*parsed, *text};
 }
 
 // A row read and checked, its texts still in the row.
@@ -52,8 +52,8 @@ struct ItemRow {
   std::string_view title;
   records::ItemType item_type = records::ItemType::Note;
   records::EncryptedDataText envelope;
-  records::Timestamp created_at;
-  records::Timestamp updated_at;
+  records::TimestampInText created_at;
+  records::TimestampInText updated_at;
   std::string_view tags_text;
 };
 
@@ -103,6 +103,8 @@ std::expected<ItemRow, DatabaseError> read_row(const Statement& row) {
 
 // Tags are advisory: a list that does not read is an empty one.
 std::vector<std::string> read_tags(std::string_view text) {
+  // What every item made here stores, read without starting the reader.
+  if (text == "[]") return {};
   auto tags = records::parse_tags_json(text);
   return tags ? std::move(*tags) : std::vector<std::string>{};
 }
@@ -117,8 +119,8 @@ std::expected<records::VaultItem, DatabaseError> map_item_row(const Statement& r
       .title = std::string(read->title),
       .item_type = read->item_type,
       .encrypted_data = {std::string(read->envelope.data.text()), std::string(read->envelope.nonce.text())},
-      .created_at = read->created_at,
-      .updated_at = read->updated_at,
+      .created_at = read->created_at.value,
+      .updated_at = read->updated_at.value,
       .tags = read_tags(read->tags_text),
   };
 }

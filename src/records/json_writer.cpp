@@ -45,6 +45,12 @@ void append_timestamp_string(std::string& out, const Timestamp& t) {
   out.push_back('"');
 }
 
+void append_timestamp_string(std::string& out, const TimestampInText& t) {
+  out.push_back('"');
+  append_timestamp_read_from(out, t, OffsetStyle::Z);
+  out.push_back('"');
+}
+
 void append_value(std::string& out, const std::string& text) { write_json_string(out, text); }
 void append_value(std::string& out, const std::optional<std::string>& text) { append_optional(out, text); }
 void append_value(std::string& out, const TextInJson& text) { write_json_string(out, text.text()); }

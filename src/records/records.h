@@ -98,8 +98,8 @@ struct VaultItemText {
   std::string_view title;
   ItemType item_type = ItemType::Note;
   EncryptedDataText encrypted_data;
-  Timestamp created_at;
-  Timestamp updated_at;
+  TimestampInText created_at;
+  TimestampInText updated_at;
   std::span<const std::string> tags;
 };
 

@@ -307,6 +307,26 @@ void append_timestamp(std::string& out, Timestamp t, OffsetStyle style) {
   out.append(style == OffsetStyle::Z ? "Z" : "+00:00");
 }
 
+void append_timestamp_read_from(std::string& out, const TimestampInText& t, OffsetStyle style) {
+  constexpr std::string_view kPlusZero = "+00:00";
+  constexpr std::size_t kDateAndTime = 19;  // 2024-05-01T10:00:00
+  const std::string_view text = t.text;
+  // A text that parse_rfc3339 read has its fields at fixed places. It is the
+  // written form when it ends in "+00:00", has the upper-case separator, no
+  // leap second (that is read as the next minute's first), and exactly the
+  // fraction digits the writer gives its nanoseconds.
+  const std::uint32_t nanos = t.value.nanos;
+  const std::size_t digits = nanos == 0 ? 0 : nanos % 1'000'000 == 0 ? 3 : nanos % 1000 == 0 ? 6 : 9;
+  const std::size_t written_length = kDateAndTime + (digits == 0 ? 0 : digits + 1) + kPlusZero.size();
+  if (text.size() == written_length && text.ends_with(kPlusZero) && text[10] == 'T' &&
+      text.substr(17, 2) != "60") {
+    out.append(text.substr(0, text.size() - kPlusZero.size()));
+    out.append(style == OffsetStyle::Z ? "Z" : "+00:00");
+    return;
+  }
+  append_timestamp(out, t.value, style);
+}
+
 std::string format_timestamp(Timestamp t, OffsetStyle style) {
   std::string out;
   append_timestamp(out, t, style);

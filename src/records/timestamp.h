@@ -17,6 +17,13 @@ struct Timestamp {
   friend auto operator<=>(const Timestamp&, const Timestamp&) = default;
 };
 
+// A time stamp read from a text that outlives it (a database row), with that
+// text.
+struct TimestampInText {
+  Timestamp value;
+  std::string_view text;
+};
+
 // How a written time stamp ends: "Z" in JSON records, "+00:00" in the vault
 // file's columns and a backup's `exported_at`.
 enum class OffsetStyle { Z, PlusZero };
@@ -37,6 +44,10 @@ inline constexpr std::int64_t kMaxTimestampSeconds = 253402300799;  // 9999-12-3
 // length rather than cut.
 [[nodiscard]] std::string format_timestamp(Timestamp t, OffsetStyle style);
 void append_timestamp(std::string& out, Timestamp t, OffsetStyle style);
+// append_timestamp of a time stamp read (by parse_rfc3339) from its text.
+// Where that text is already the form written with "+00:00", as every time
+// stamp this program stores is, it is copied and only its offset rewritten.
+void append_timestamp_read_from(std::string& out, const TimestampInText& t, OffsetStyle style);
 
 // Strict RFC 3339, as the vault file's columns are read; any offset, converted
 // to UTC. The error is the date parser's description ("premature end of

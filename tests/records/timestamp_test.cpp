@@ -5,6 +5,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace velloran::records {
 namespace {
@@ -148,6 +149,50 @@ TEST(Timestamp, EveryWrittenFormReadsBackAsTheSameInstant) {
       const std::string text = format_timestamp(t, style);
       ASSERT_EQ(parse_rfc3339(text), t) << text;
       ASSERT_EQ(parse_datetime_lenient(text), t) << text;
+    }
+  }
+}
+
+// A stored time stamp copied into a reply instead of written afresh must be
+// the very text that writing it afresh gives, whatever form it was stored in.
+TEST(Timestamp, ATimeWrittenFromItsTextIsTheTimeWrittenAfresh) {
+  std::vector<std::string> texts = {
+      "2024-05-01T10:00:00+00:00",
+      "2024-05-01T10:00:00.5+00:00",
+      "2024-05-01T10:00:00.50+00:00",
+      "2024-05-01T10:00:00.500+00:00",
+      "2024-05-01T10:00:00.000+00:00",
+      "2024-05-01T10:00:00.120000+00:00",
+      "2024-05-01T10:00:00.123400+00:00",
+      "2024-05-01T10:00:00.123456+00:00",
+      "2024-05-01T10:00:00.123456000+00:00",
+      "2024-05-01T10:00:00.123456789+00:00",
+      "2024-05-01T10:00:00.1234567891+00:00",
+      "2024-05-01T10:00:00.000000001+00:00",
+      "2024-05-01t10:00:00+00:00",
+      "2024-05-01 10:00:00+00:00",
+      "2024-05-01T10:00:00Z",
+      "2024-05-01T10:00:00.250z",
+      "2024-05-01T12:30:00+02:30",
+      "2024-05-01T10:00:00-00:00",
+      "2016-12-31T23:59:60+00:00",
+      "2016-12-31T23:59:60.5+00:00",
+      "0000-01-01T00:00:00+00:00",
+      "9999-12-31T23:59:59.999999999+00:00",
+      "2024-02-29T00:00:00+00:00",
+  };
+  std::mt19937_64 random(20240501);
+  std::uniform_int_distribution<std::int64_t> seconds(kMinTimestampSeconds, kMaxTimestampSeconds);
+  for (const std::uint32_t nanos : {0U, 7000000U, 120000000U, 123456000U, 123456789U}) {
+    texts.push_back(format_timestamp({seconds(random), nanos}, OffsetStyle::PlusZero));
+  }
+  for (const auto& text : texts) {
+    const auto read = parse_rfc3339(text);
+    ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
+    for (const OffsetStyle style : {OffsetStyle::Z, OffsetStyle::PlusZero}) {
+      std::string from_text = "[";
+      append_timestamp_read_from(from_text, {*read, text}, style);
+      EXPECT_EQ(from_text, "[" + format_timestamp(*read, style)) << text;
     }
   }
 }
