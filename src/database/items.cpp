@@ -1,10 +1,10 @@
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -278,11 +278,15 @@ std::size_t Database::listing_size_hint() const {
   // The listing's text is about as long as the rows it is read from, which
   // fill most of the file; a row's JSON keys and quotes add up to half as
   // much again to a short one. Growing past a multi-megabyte text instead
-  // would copy it and touch a fresh buffer each time.
+  // would copy it and touch a fresh buffer each time. Room never written to
+  // costs nothing, but one reservation far past what a listing needs (a
+  // search in a vault of gigabytes) could be refused where growing would
+  // not: past 256 MiB the text grows as it needs.
+  constexpr std::uintmax_t kMostReserved = std::uintmax_t{256} << 20;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file_path_, error);
-  if (error || size > std::numeric_limits<std::size_t>::max() / 2) return 0;
-  return static_cast<std::size_t>(size + size / 2);
+  if (error) return 0;
+  return static_cast<std::size_t>(std::min(size + size / 2, kMostReserved));
 }
 
 std::expected<void, DatabaseError> Database::delete_item(std::string_view id) const {
