@@ -9,7 +9,10 @@
 // With several programs (test builds of the window, e.g. one built from an
 // older page kept aside) all are measured in the same run, step by step in
 // turn, and the later ones are also given as ratios of the first. Without,
-// the program of VELLORAN_BUILD_DIR is measured.
+// the program of VELLORAN_BUILD_DIR is measured. DASHBOARD_ITEMS=20 (or any
+// count) measures a vault of that many items instead of 1,000, scrolling at
+// most 300 of them: what a keystroke costs with a short list shows what the
+// window spends on it whatever the list holds.
 //
 // Each run reloads the page onto the unlock screen of the same vault. The
 // clock runs inside the page, from the submit or keydown to the frame painted
@@ -26,9 +29,11 @@ import { MASTER, launchVault } from './vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const programs = process.argv.length > 3 ? process.argv.slice(3) : [programPath];
-const ITEMS = 1000;
-const SCROLLED = 300;
-const NARROWED = 271; // "Note 0000".."Note 0999" holding a "5"
+const ITEMS = Number(process.env.DASHBOARD_ITEMS ?? 1000);
+const SCROLLED = Math.min(300, ITEMS);
+const noteTitle = (i) => 'Note ' + String(i).padStart(4, '0');
+// The titles holding a "5": 271 of "Note 0000".."Note 0999".
+const NARROWED = Array.from({ length: ITEMS }, (_, i) => noteTitle(i)).filter((title) => title.includes('5')).length;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
