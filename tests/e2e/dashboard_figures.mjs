@@ -34,6 +34,7 @@ const SCROLLED = Math.min(300, ITEMS);
 const noteTitle = (i) => 'Note ' + String(i).padStart(4, '0');
 // The titles holding a "5": 271 of "Note 0000".."Note 0999".
 const NARROWED = Array.from({ length: ITEMS }, (_, i) => noteTitle(i)).filter((title) => title.includes('5')).length;
+if (!(NARROWED > 0 && ITEMS <= 10_000)) throw new Error('DASHBOARD_ITEMS takes 6 to 10,000 items');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
