@@ -144,6 +144,15 @@ auto read_items(ConnectionPool& pool, std::string_view sql, std::initializer_lis
   return read(query->statement);
 }
 
+// read_items with write_items_json: the listing's JSON text of the rows.
+std::expected<std::string, DatabaseError> read_items_json(ConnectionPool& pool, std::string_view sql,
+                                                          std::initializer_list<std::string_view> params,
+                                                          std::size_t expected_size) {
+  return read_items(pool, sql, params, [expected_size](detail::Statement& rows) {
+    return write_items_json(rows, expected_size);
+  });
+}
+
 // The search's pattern: the query inside "%...%", unescaped.
 std::string search_pattern(std::string_view query_text) {
   std::string pattern;
@@ -264,14 +273,12 @@ std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_i
 }
 
 std::expected<std::string, DatabaseError> Database::get_all_items_json() const {
-  return read_items(*pool_, detail::sql::kAllItems, {},
-                    [this](detail::Statement& rows) { return write_items_json(rows, listing_size_hint()); });
+  return read_items_json(*pool_, detail::sql::kAllItems, {}, listing_size_hint());
 }
 
 std::expected<std::string, DatabaseError> Database::search_items_json(std::string_view query_text) const {
   const std::string pattern = search_pattern(query_text);
-  return read_items(*pool_, detail::sql::kSearchItems, {pattern, pattern},
-                    [this](detail::Statement& rows) { return write_items_json(rows, listing_size_hint()); });
+  return read_items_json(*pool_, detail::sql::kSearchItems, {pattern, pattern}, listing_size_hint());
 }
 
 std::size_t Database::listing_size_hint() const {
