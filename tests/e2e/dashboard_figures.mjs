@@ -149,16 +149,20 @@ function processorMs(root) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function createNotes(app, from, to) {
-  const made = await app.driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
+  const titles = Array.from({ length: to - from }, (_, k) => noteTitle(from + k));
+  const made = await app.driver.executeAsyncScript(
+    `
+    const [titles, from, done] = arguments;
     (async () => {
-      for (let i = ${from}; i < ${to}; i++) {
-        await window.__VELLORAN_IPC__.invoke('create_note', {
-          title: 'Note ' + String(i).padStart(4, '0'), content: 'body ' + i, isMarkdown: false });
+      for (const [k, title] of titles.entries()) {
+        await window.__VELLORAN_IPC__.invoke('create_note', { title, content: 'body ' + (from + k), isMarkdown: false });
       }
-      return ${to - from};
-    })().then(done, (e) => done(String(e)));`);
-  if (made !== to - from) throw new Error(`creating the notes failed: ${made}`);
+      return titles.length;
+    })().then(done, (e) => done(String(e)));`,
+    titles,
+    from,
+  );
+  if (made !== titles.length) throw new Error(`creating the notes failed: ${made}`);
 }
 
 async function reloadOntoUnlock(app) {
