@@ -32,7 +32,8 @@
 //                                  dialog's command then resolves with null)
 //   await app.restart()            quits and launches again on the same folders; returns the
 //                                  new app object (the old one is finished)
-//   await app.quit({ keepDirs })   ends the session, kills the driver, removes the folders
+//   await app.quit({ keepDirs })   ends the session, kills the driver (and the program, should it
+//                                  outlive a crashed page), removes the folders
 //                                  (unless keepDirs); safe to call twice, never throws
 //
 // A file chooser's command only settles once the chooser closes, so start it
@@ -48,7 +49,7 @@
 import { spawn, execFile } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -85,6 +86,32 @@ for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The processes of the system, and the fields of one's /proc stat line after
+// its command name (state, parent, ...; field 3 of proc(5) comes first).
+export const livePids = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name));
+export const statFields = (pid) => {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  // The command name in parentheses may hold spaces; the fields follow it.
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+};
+export const isRunning = (pid) => {
+  try {
+    return statFields(pid)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+};
+// What `parent` started and is still running.
+export function runningChildren(parent) {
+  return livePids().filter((pid) => {
+    try {
+      return statFields(pid)[1] === String(parent) && isRunning(pid);
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -212,10 +239,23 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     } catch {
       // the window may already be gone
     }
+    // Once the page has crashed the session is gone, and ending it no longer
+    // closes the window: the program would outlive its driver, holding the
+    // driver's output pipes open, so that this process could never end. What
+    // the driver started is given a moment to end, then killed.
+    const started = driverProcess.exitCode === null ? runningChildren(driverProcess.pid) : [];
     if (driverProcess.exitCode === null) {
       driverProcess.kill('SIGTERM');
       await Promise.race([new Promise((resolve) => driverProcess.once('exit', resolve)), sleep(3_000)]);
       if (driverProcess.exitCode === null) driverProcess.kill('SIGKILL');
+    }
+    for (let waited = 0; waited < 5_000 && started.some(isRunning); waited += 100) await sleep(100);
+    for (const pid of started.filter(isRunning)) {
+      try {
+        process.kill(Number(pid), 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
     }
     if (!keepDirs && !process.env.VELLORAN_E2E_KEEP) {
       await rm(dirs.root, { recursive: true, force: true });

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { Key, launch, repoRoot } from './harness.mjs';
+import { Key, isRunning, launch, repoRoot, runningChildren } from './harness.mjs';
 
 let app;
 
@@ -328,4 +328,22 @@ test('closing the window from the page ends the program', async () => {
     10_000,
     'the window stayed open',
   );
+});
+
+test('quitting a window whose page crashed ends the program too', async () => {
+  const crashed = await launch();
+  const [program] = runningChildren(crashed.driverPid);
+  const pages = runningChildren(program).filter((pid) =>
+    readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
+  );
+  assert.equal(pages.length, 1, 'one web process');
+  process.kill(Number(pages[0]), 'SIGKILL');
+  // The driver drops the session once it hears of the crash.
+  await crashed.driver.wait(
+    () => crashed.driver.getTitle().then(() => false, () => true),
+    10_000,
+    'the session outlived its page',
+  );
+  await crashed.quit();
+  assert.ok(!isRunning(program), 'the program outlived its driver');
 });
