@@ -23,8 +23,8 @@
 // it, read from /proc: on a machine shared with other work the clock in the
 // page waits for the processor too, while this figure hardly moves.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
-import { programPath } from './harness.mjs';
+import { readlinkSync, realpathSync } from 'node:fs';
+import { livePids, programPath, statFields } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
@@ -92,12 +92,6 @@ const describe = (perf, cpu) =>
   `(rows in the page at ${perf.rowsAt.toFixed(0)} ms; busy gaps ${perf.busy.join(', ') || 'none'})`;
 
 const tickMs = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-const statFields = (pid) => {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  // The command name in parentheses may hold spaces; the fields follow it.
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-};
-const livePids = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name));
 const claimed = new Set();
 // The program's own process started for this window: the newest one of that
 // file not yet claimed by an earlier window.
