@@ -147,19 +147,36 @@ describe('list and statistics loads', () => {
     });
   });
 
-  it('overlapping searches leave the reply that arrived last', async () => {
+  // Each list request waits until the test answers it, by its query ('' for
+  // the full list), so that replies can land in any order.
+  function heldReplies() {
     const pending: Record<string, (v: VaultItem[]) => void> = {};
     invokeMock.mockImplementation(
-      (_cmd: string, args?: Record<string, unknown>) =>
-        new Promise<unknown>((r) => (pending[String(args?.query)] = r)) as Promise<never>,
+      (cmd: string, args?: Record<string, unknown>) =>
+        new Promise<unknown>(
+          (r) => (pending[cmd === 'get_all_items' ? '' : String(args?.query)] = r),
+        ) as Promise<never>,
     );
-    const first = useVaultStore.getState().searchItems('a');
-    const second = useVaultStore.getState().searchItems('ab');
-    pending['ab']([item('ab')]);
-    await second;
-    pending['a']([item('a')]);
-    await first;
-    expect(useVaultStore.getState().items).toEqual([item('a')]);
+    return (query: string) => pending[query]([item(`reply to "${query}"`)]);
+  }
+
+  // '' stands for the full list that a blank box asks for.
+  it.each([
+    [['a', 'ab'], ['ab', 'a'], 'ab'],
+    [['a', 'ab', 'abc'], ['abc', 'a', 'ab'], 'abc'],
+    [['a', ''], ['', 'a'], ''],
+    [['', 'a'], ['a', ''], 'a'],
+    [['a', 'ab'], ['a', 'ab'], 'ab'],
+  ])('list requests sent as %j and answered as %j show the reply to %j', async (sentOrder, replyOrder, shown) => {
+    const release = heldReplies();
+    const { searchItems, loadItems } = useVaultStore.getState();
+    const runs = sentOrder.map((q) => (q ? searchItems(q) : loadItems()));
+    for (const q of replyOrder) {
+      release(q);
+      await Promise.resolve();
+    }
+    await Promise.all(runs);
+    expect(useVaultStore.getState()).toMatchObject({ items: [item(`reply to "${shown}"`)], isLoading: false });
   });
 });
 

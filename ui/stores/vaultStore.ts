@@ -94,6 +94,20 @@ function readFileBytes(file: File): Promise<Uint8Array> {
 export const useVaultStore = create<VaultState>()((set, get) => {
   const startLoading = () => set({ isLoading: true, error: null });
 
+  // The dashboard sends a list request per keystroke, and a slow reply to an
+  // earlier text can land after the reply to a later one: only the reply to
+  // the request sent last may fill the list.
+  let lastListRequest = 0;
+  const fetchList = async (cmd: string, args: Record<string, unknown>) => {
+    const request = ++lastListRequest;
+    try {
+      const items = await invoke<VaultItem[]>(cmd, args);
+      set(request === lastListRequest ? { items, isLoading: false } : { isLoading: false });
+    } catch (e) {
+      set({ error: e, isLoading: false });
+    }
+  };
+
   const reload = async () => {
     await get().loadItems();
     await get().loadStats();
@@ -151,12 +165,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
 
     loadItems: async () => {
       startLoading();
-      try {
-        const items = await invoke<VaultItem[]>('get_all_items', {});
-        set({ items, isLoading: false });
-      } catch (e) {
-        set({ error: e, isLoading: false });
-      }
+      await fetchList('get_all_items', {});
     },
 
     loadStats: async () => {
@@ -174,12 +183,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         await get().loadItems();
         return;
       }
-      try {
-        const items = await invoke<VaultItem[]>('search_items', { query });
-        set({ items, isLoading: false });
-      } catch (e) {
-        set({ error: e, isLoading: false });
-      }
+      await fetchList('search_items', { query });
     },
 
     createNote: (title, content, isMarkdown = false) => changeAndReload('create_note', { title, content, isMarkdown }),

@@ -1,0 +1,48 @@
+// What is typed stays what the window shows: the list follows the search
+// box's text even when a reply to an earlier keystroke is much slower than
+// the later ones.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchVault } from './vaultScreens.mjs';
+
+let app;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+before(async () => {
+  app = await launchVault();
+  await app.createVaultInWizard();
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+test('typing quickly lists only what the whole text matches, however late the first replies land', async (t) => {
+  // A 10 MiB document whose title "m" and "mi" match but "milk" does not:
+  // their replies carry its 14 MB of Base64, the later ones next to nothing.
+  const made = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const bytes = new Uint8Array(10 * 1024 * 1024).map((_, i) => (i * 7) % 251);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    const ipc = window.__VELLORAN_IPC__;
+    ipc.invoke('create_document', { title: 'Ten MiB', filename: 'big.bin', fileData: btoa(text),
+                                    fileSize: bytes.length, mimeType: 'application/octet-stream' })
+      .then(() => ipc.invoke('create_note', { title: 'Milk and eggs', content: 'x', isMarkdown: false }))
+      .then(() => done('made'), (e) => done(String(e)));`);
+  assert.equal(made, 'made');
+
+  // How long one slow reply takes here bounds how long to watch the list.
+  const started = Date.now();
+  const slow = await app.invoke('search_items', { query: 'm' });
+  const slowMs = Date.now() - started;
+  assert.equal(slow.length, 2);
+  t.diagnostic(`one search answered with the 10 MiB document: ${slowMs} ms`);
+
+  const box = await app.find('input[placeholder="Search items..."]');
+  await box.sendKeys('milk');
+  // Every reply to "m" and "mi" has landed by then.
+  await sleep(3 * slowMs + 2_000);
+  assert.equal(await box.getAttribute('value'), 'milk');
+  assert.deepEqual(await app.rowTitles(), ['Milk and eggs']);
+});
