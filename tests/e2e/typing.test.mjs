@@ -1,6 +1,7 @@
 // What is typed stays what the window shows: the list follows the search
 // box's text even when a reply to an earlier keystroke is much slower than
-// the later ones.
+// the later ones, and a drag that ends over a dialog's backdrop keeps the
+// dialog and what was typed in it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchVault } from './vaultScreens.mjs';
@@ -45,4 +46,29 @@ test('typing quickly lists only what the whole text matches, however late the fi
   await sleep(3 * slowMs + 2_000);
   assert.equal(await box.getAttribute('value'), 'milk');
   assert.deepEqual(await app.rowTitles(), ['Milk and eggs']);
+});
+
+test("a drag from a dialog's field out over the backdrop keeps the dialog and its text", async () => {
+  await app.openAddDialog();
+  const title = await app.fill('Enter note title', 'Keep me');
+  // A corner of the window, outside the panel and clear of the title bar.
+  const corner = await app.eval(`
+    const x = 10, y = innerHeight - 10;
+    return { x, y, onBackdrop: document.elementFromPoint(x, y)?.dataset.testid === 'dialog-backdrop' };`);
+  assert.ok(corner.onBackdrop, 'the corner is not on the backdrop');
+
+  const actions = app.driver.actions({ async: true });
+  await actions
+    .move({ origin: title })
+    .press()
+    .move({ origin: 'viewport', x: corner.x, y: corner.y })
+    .release()
+    .perform();
+  await sleep(300);
+  assert.equal((await app.driver.findElements({ css: '[role=dialog]' })).length, 1, 'the dialog closed');
+  assert.equal(await title.getAttribute('value'), 'Keep me');
+
+  // A press and release on the backdrop itself still closes it.
+  await app.driver.actions({ async: true }).move({ origin: 'viewport', x: corner.x, y: corner.y }).click().perform();
+  await app.waitForGone('[role=dialog]');
 });
