@@ -4,19 +4,12 @@ import { useNotificationStore } from '../stores/notificationStore';
 import type { DocumentData, NoteData, PasswordData, VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { DialogFrame } from './DialogFrame';
+import { base64ToBytes } from '../lib/base64';
 import { dialogStyles } from '../lib/dialogStyles';
 import { formatDate, megabytes } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
 
 type Payload = NoteData | PasswordData | DocumentData;
-
-// One character per byte, as the platform's Base64 decoder gives it.
-export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onClose: () => void }) {
   const addNotification = useNotificationStore((s) => s.addNotification);

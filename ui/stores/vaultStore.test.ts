@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
-import { bytesToBase64, useVaultStore } from './vaultStore';
+import { useVaultStore } from './vaultStore';
 import type { VaultItem, VaultStats } from './types';
 import { answer, resetStores } from '../test/testSupport';
 
@@ -298,14 +298,6 @@ describe('createDocument', () => {
     read.mockRestore();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(useVaultStore.getState()).toMatchObject({ error: readError, isLoading: false });
-  });
-
-  it('encodes large inputs the same as the platform does on one text', () => {
-    const bytes = new Uint8Array(100_003).map((_, i) => (i * 31) % 256);
-    let oneText = '';
-    for (const b of bytes) oneText += String.fromCharCode(b);
-    expect(bytesToBase64(bytes)).toBe(btoa(oneText));
-    expect(bytesToBase64(new Uint8Array())).toBe('');
   });
 });
 

@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { bytesToBase64 } from '../lib/base64';
 import { invoke } from '../src/ipc/bridge';
 import type { DocumentData, NoteData, PasswordData, VaultItem, VaultStats } from './types';
 
@@ -68,17 +69,6 @@ function withOptional(args: Record<string, unknown>, optional: Record<string, st
     if (value !== undefined && value !== null) args[key] = value;
   }
   return args;
-}
-
-// One character per byte, then the platform's Base64. Built in slices so
-// that a 10 MiB file does not overflow the argument list of fromCharCode.
-export function bytesToBase64(bytes: Uint8Array): string {
-  const SLICE = 0x8000;
-  const parts: string[] = [];
-  for (let i = 0; i < bytes.length; i += SLICE) {
-    parts.push(String.fromCharCode(...bytes.subarray(i, i + SLICE)));
-  }
-  return btoa(parts.join(''));
 }
 
 // Rejects with the platform's reading error as it stands.
