@@ -40,11 +40,7 @@ export function DocumentView({ doc }: { doc: DocumentData }) {
     <div className="space-y-4">
       <div>
         <label className={s.label}>File Information</label>
-        <div
-          className={
-            'p-4 rounded-xl border flex items-center space-x-3 ' + 'bg-sky-200/30 border-glass-edge dark:bg-white/5'
-          }
-        >
+        <div className={'p-4 rounded-xl border flex items-center space-x-3 ' + 'bg-well border-glass-edge'}>
           <File className="w-8 h-8 shrink-0 text-orange-600 dark:text-orange-400" />
           <div className="min-w-0">
             <p className="font-medium break-all text-ink" data-testid="file-name">
