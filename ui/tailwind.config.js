@@ -21,12 +21,23 @@ export default {
           DEFAULT: 'var(--ink)',
           soft: 'var(--ink-soft)',
           muted: 'var(--ink-muted)',
+          faint: 'var(--ink-faint)',
         },
         glass: {
           DEFAULT: 'var(--glass)',
           edge: 'var(--glass-edge)',
         },
         sheet: 'var(--sheet)',
+        // A value's inset box in a dialog; the settings page's surfaces; the
+        // hover tint of a plain button; the filled choice (selected tab,
+        // primary settings button).
+        well: 'var(--well)',
+        pane: 'var(--pane)',
+        wash: 'var(--wash)',
+        accent: {
+          DEFAULT: 'var(--accent)',
+          strong: 'var(--accent-strong)',
+        },
         field: {
           DEFAULT: 'var(--field)',
           edge: 'var(--field-edge)',

@@ -28,8 +28,7 @@ const field =
   'focus:border-transparent bg-field border-field-edge text-ink placeholder-slate-600 dark:placeholder-white/60 ';
 // The light theme's lift under a field.
 const lift = 'shadow-sm dark:shadow-none ';
-const eye =
-  'text-slate-600 hover:text-slate-800 hover:bg-sky-200/20 dark:text-gray-400 dark:hover:text-white dark:hover:bg-white/10';
+const eye = 'text-slate-600 hover:text-slate-800 hover:bg-wash dark:text-gray-400 dark:hover:text-white';
 
 interface BackupSectionProps {
   action: BackupAction;

@@ -59,10 +59,7 @@ export function ConfirmDialog({
           type="button"
           onClick={onClose}
           disabled={isLoading}
-          className={
-            'px-4 py-2 rounded-lg font-medium transition-colors text-ink-soft hover:bg-sky-200/20 dark:hover:bg-white/10' +
-            busy
-          }
+          className={'px-4 py-2 rounded-lg font-medium transition-colors text-ink-soft hover:bg-wash' + busy}
         >
           {cancelText}
         </button>

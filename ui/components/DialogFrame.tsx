@@ -64,7 +64,9 @@ function onTab(event: KeyboardEvent) {
 }
 
 // The darkened backdrop with its centred panel. A click on the backdrop
-// closes; clicks inside the panel stay there. The owner unmounts the frame
+// closes; clicks inside the panel stay there. A press that began inside the
+// panel (selecting a field's text) and ends over the backdrop makes a click
+// on the backdrop too, so only a press that began there closes. The owner unmounts the frame
 // to close it, so there is no exit animation. It is drawn into the body: a
 // blurred or moving ancestor would otherwise pin the "fixed" backdrop to
 // itself instead of the window.
@@ -76,6 +78,7 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
   const panelRef = useRef<HTMLDivElement>(null);
   // Read while rendering the opening, before anything inside takes focus.
   const [opener] = useState(() => document.activeElement);
+  const pressedOnBackdrop = useRef(false);
 
   useEffect(() => {
     const panel = panelRef.current;
@@ -97,7 +100,11 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
       className={dialogStyles.backdrop}
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
-      onClick={onClose}
+      onMouseDown={(e) => (pressedOnBackdrop.current = e.target === e.currentTarget)}
+      onClick={(e) => {
+        if (pressedOnBackdrop.current && e.target === e.currentTarget) onClose();
+        pressedOnBackdrop.current = false;
+      }}
       data-testid="dialog-backdrop"
     >
       <motion.div

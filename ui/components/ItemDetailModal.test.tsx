@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ItemDetailModal, base64ToBytes } from './ItemDetailModal';
+import { ItemDetailModal } from './ItemDetailModal';
 import { answer, item, resetStores, sentCommands, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge');
@@ -151,10 +151,6 @@ describe('document view and download', () => {
     });
     return { blobs, clicks, revoke };
   }
-
-  it('decodes Base64 into the exact bytes', () => {
-    expect(Array.from(base64ToBytes(fileData))).toEqual(bytes);
-  });
 
   it('downloads the decoded bytes under the file name and media type', async () => {
     const user = userEvent.setup();

@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ItemList, entranceDelay } from './ItemList';
+import { formatItemDate } from '../lib/formatting';
 import { answer, item, resetStores, sentArgs, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge');
@@ -111,6 +112,32 @@ describe('ItemList after a reload', () => {
     expect(screen.getByTestId('item-row').textContent).not.toBe(date);
     await userEvent.click(screen.getByText('Plan'));
     expect(useVaultStore.getState().selectedItem).toBe(fresh);
+  });
+
+  // Local times: an item updated at 12:01 on 10 March, the list shown again
+  // (a reload bringing the same item) once its age has crossed a bound.
+  // The last pair lies within one minute of the clock.
+  const updated = new Date(2026, 2, 10, 12, 1, 0);
+  const at = (hours: number, seconds = 0) => new Date(updated.getTime() + hours * 3_600_000 + seconds * 1000);
+  it.each([
+    ['a day old', at(11), at(24, 30)],
+    ['a week old', at(100), at(168, 30)],
+    ['a day old within the same minute', at(23, 59 * 60 + 40), at(24, 10)],
+  ])('a reload shows the date of an item now %s in the form that fits now', (_, first, later) => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      const dated = item('a', 'Note', 'Plan', updated.toISOString());
+      vi.setSystemTime(first);
+      const { rerender } = render(<ItemList items={[dated]} />);
+      const shown = () => within(screen.getByTestId('item-row')).getByText(/\d/).textContent;
+      expect(shown()).toBe(formatItemDate(dated.updated_at, first.getTime()));
+      vi.setSystemTime(later);
+      rerender(<ItemList items={[{ ...dated }]} />);
+      expect(shown()).toBe(formatItemDate(dated.updated_at, later.getTime()));
+      expect(shown()).not.toBe(formatItemDate(dated.updated_at, first.getTime()));
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('keeps the order it is given, past the animated first rows too', () => {

@@ -33,28 +33,34 @@ const hovered = { scale: 1.02, y: -2 };
 const resting = { scale: 1, y: 0 };
 
 // Locale formatting is slow next to everything else a row does, and a
-// cleared search brings back hundreds of rows shown a moment ago: their
-// texts are kept for the current minute (one crossing an age boundary
-// meanwhile, from time of day to weekday, follows within that minute).
-const MINUTE_MS = 60_000;
-let dateTexts = new Map<string, string>();
-let dateTextsMinute = -1;
+// cleared search brings back hundreds of rows shown a moment ago: each text
+// is kept for the span of ages its form covers (under a day, under a week,
+// older), and the list looks the texts up on every render, so a reload
+// shows each date in the form that fits the time of that reload.
+const DAY_MS = 24 * 3_600_000;
+const WEEK_MS = 7 * DAY_MS;
+const dateTexts = new Map<string, { text: string; from: number; until: number }>();
 function rowDate(timestamp: string): string {
-  const minute = Math.floor(Date.now() / MINUTE_MS);
-  if (minute !== dateTextsMinute) {
-    dateTexts = new Map();
-    dateTextsMinute = minute;
-  }
-  let text = dateTexts.get(timestamp);
-  if (text === undefined) {
-    text = formatItemDate(timestamp);
-    dateTexts.set(timestamp, text);
-  }
+  const now = Date.now();
+  const kept = dateTexts.get(timestamp);
+  if (kept && kept.from <= now && now < kept.until) return kept.text;
+  const time = new Date(timestamp).getTime();
+  const age = now - time;
+  const [from, until] = Number.isNaN(time)
+    ? [-Infinity, Infinity]
+    : age < DAY_MS
+      ? [-Infinity, time + DAY_MS]
+      : age < WEEK_MS
+        ? [time + DAY_MS, time + WEEK_MS]
+        : [time + WEEK_MS, Infinity];
+  const text = formatItemDate(timestamp, now);
+  dateTexts.set(timestamp, { text, from, until });
   return text;
 }
 
 interface ItemRowProps {
   item: VaultItem;
+  date: string;
   delay: number;
   animated: boolean;
   onSelect: (item: VaultItem) => void;
@@ -69,6 +75,7 @@ const sameRow = (a: ItemRowProps, b: ItemRowProps) =>
   a.item.item_type === b.item.item_type &&
   a.item.updated_at === b.item.updated_at &&
   a.item.created_at === b.item.created_at &&
+  a.date === b.date &&
   a.delay === b.delay &&
   a.onSelect === b.onSelect &&
   a.onDelete === b.onDelete;
@@ -117,7 +124,7 @@ function RowButton({
 // width between them, and the date is spaced by a flex gap: each node of a
 // row is built, restyled and laid out whenever a thousand rows appear at
 // once, and neither needs a wrapper of its own or a sibling selector.
-const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelete }: ItemRowProps) {
+const ItemRow = memo(function ItemRow({ item, date, delay, animated, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
@@ -143,7 +150,7 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
           </span>
           <span className="flex items-center gap-1 text-sm text-ink-muted">
             {calendarIcon}
-            {rowDate(item.updated_at)}
+            {date}
           </span>
         </div>
       </div>
@@ -243,6 +250,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
           <ItemRow
             key={item.id}
             item={item}
+            date={rowDate(item.updated_at)}
             delay={entranceDelay(index)}
             animated={index < STAGGERED_ROWS}
             onSelect={setSelectedItem}

@@ -9,10 +9,9 @@ export const dialogStyles = {
   panel,
   header: 'flex items-center justify-between p-6 border-b border-white/20',
   heading: 'text-2xl font-bold text-ink',
-  iconButton:
-    'p-2 rounded-lg transition-colors text-ink-muted hover:bg-sky-200/20 dark:hover:bg-white/10 hover:text-ink',
+  iconButton: 'p-2 rounded-lg transition-colors text-ink-muted hover:bg-wash hover:text-ink',
   label: 'block text-sm font-medium mb-2 text-ink-soft',
-  valueBox: 'rounded-xl border bg-sky-200/30 dark:bg-white/5 border-glass-edge text-ink',
+  valueBox: 'rounded-xl border bg-well border-glass-edge text-ink',
   // A text field on glass; its focus ring is the caller's.
   field: 'border bg-field border-field-edge text-ink shadow-sm dark:shadow-none',
 } as const;

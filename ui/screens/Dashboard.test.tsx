@@ -105,6 +105,24 @@ describe('Dashboard', () => {
     expect(box).toHaveValue('  ');
   });
 
+  it('keeps the reply to the text in the box when an earlier search answers last', async () => {
+    const large = item('d1', 'Document', 'Ten MiB');
+    let answerFirstKey = () => {};
+    await mountDashboard({
+      get_all_items: [large, item('n1', 'Note', 'Shopping')],
+      get_vault_stats: stats(1, 0, 1),
+      search_items: ({ query }: { query: string }) =>
+        query === 'm'
+          ? new Promise((r) => (answerFirstKey = () => r([large])))
+          : query === 'milk'
+            ? [item('n1', 'Note', 'Shopping')]
+            : [],
+    });
+    await userEvent.type(screen.getByPlaceholderText('Search items...'), 'milk');
+    await act(async () => answerFirstKey());
+    expect(screen.getAllByTestId('item-row').map((r) => r.getAttribute('data-item-id'))).toEqual(['n1']);
+  });
+
   it('filters a search result by tab while the type badges keep the vault counts', async () => {
     const user = userEvent.setup();
     await mountDashboard({

@@ -182,7 +182,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
               </div>
               <div
                 role="tablist"
-                className="flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 bg-sky-200/30 border border-sky-300/50 shadow-sm dark:bg-white/10 dark:border-0 dark:shadow-none"
+                className="flex flex-wrap sm:flex-nowrap gap-1 rounded-xl p-1 bg-glass border border-sky-300/50 shadow-sm dark:border-0 dark:shadow-none"
               >
                 <TabButtons
                   tabs={tabs}

@@ -185,20 +185,37 @@ describe('LoginScreen self-destruct', () => {
     expect(formText('Account locked for 30 seconds')).toBeNull();
   });
 
-  it('reports a failed destruction and tries again at the sixth failure', async () => {
+  it('after a failed destruction locks for 30 seconds, then tries it again at the fifth new failure', async () => {
+    vi.useFakeTimers();
     selfDestructFails = true;
+    const destructCalls = () => invokeMock.mock.calls.filter(([c]) => c === 'self_destruct_vault');
     renderWithToasts(<LoginScreen />);
     for (let i = 0; i < 5; i++) await tryPassword('wrong');
-    expect(lastToast()).toEqual({
-      type: 'error',
-      title: 'Self-destruct failed',
-      message: 'Failed to delete vault. Please contact support.',
-      duration: 10000,
-    });
+    expect(toasts().slice(-2)).toEqual([
+      {
+        type: 'error',
+        title: 'Self-destruct failed',
+        message: 'Failed to delete vault. Please contact support.',
+        duration: 10000,
+      },
+      {
+        type: 'error',
+        title: 'Account locked',
+        message: 'Too many failed attempts. Locked for 30 seconds',
+        duration: 5000,
+      },
+    ]);
+    expect(formText('Account locked for 30 seconds')).toBeInTheDocument();
+    expect(field()).toBeDisabled();
+    await tryPassword('wrong');
+    expect(unlockCalls()).toHaveLength(5);
+
+    for (let i = 0; i < 30; i++) await act(async () => vi.advanceTimersByTime(1000));
     expect(field()).toBeEnabled();
     await tryPassword('wrong');
-    expect(invokeMock.mock.calls.filter(([c]) => c === 'self_destruct_vault')).toHaveLength(2);
-    expect(toasts().filter((t) => t.title === 'Self-destruct failed')).toHaveLength(2);
+    expect(lastToast()?.message).toBe('Incorrect password. 4 attempts remaining');
+    for (let i = 0; i < 4; i++) await tryPassword('wrong');
+    expect(destructCalls()).toHaveLength(2);
     expect(useVaultStore.getState().isFirstTime).toBe(false);
   });
 });

@@ -69,7 +69,10 @@ export function LoginScreen() {
         });
         setFailedAttempts(0);
         setPassword('');
+        return;
       } catch {
+        // The vault is still there: the lock-out still guards it, or every
+        // further guess would come for free.
         addNotification({
           type: 'error',
           title: 'Self-destruct failed',
@@ -77,7 +80,6 @@ export function LoginScreen() {
           duration: 10000,
         });
       }
-      return;
     }
     setLocked(true);
     setSecondsLeft(LOCKOUT_SECONDS);

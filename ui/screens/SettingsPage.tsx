@@ -42,7 +42,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
             aria-label="Back"
             {...press}
             onClick={onBack}
-            className="p-2 rounded-lg transition-colors duration-200 bg-sky-200/40 text-slate-700 dark:bg-white/10 dark:hover:bg-white/20 dark:text-white"
+            className="p-2 rounded-lg transition-colors duration-200 bg-pane text-slate-700 dark:hover:bg-white/20 dark:text-white"
           >
             <ArrowLeft size={20} />
           </motion.button>
@@ -51,11 +51,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
       </motion.div>
       <div className="px-6 pb-6">
         <div className="max-w-4xl mx-auto">
-          <motion.div
-            {...rise(0.1)}
-            role="tablist"
-            className="flex p-1 rounded-xl mb-8 backdrop-blur-sm bg-sky-200/40 dark:bg-white/10"
-          >
+          <motion.div {...rise(0.1)} role="tablist" className="flex p-1 rounded-xl mb-8 backdrop-blur-sm bg-pane">
             <TabButtons
               tabs={settingsTabs}
               selected={settingsTab}
@@ -64,7 +60,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
               tabClassName={(active) =>
                 'flex-1 flex items-center justify-center space-x-2 px-4 py-3 rounded-lg transition-all duration-200 ' +
                 (active
-                  ? 'bg-indigo-600 text-white shadow-lg dark:bg-purple-600'
+                  ? 'bg-accent text-white shadow-lg'
                   : 'text-gray-700 hover:text-gray-900 hover:bg-white/40 dark:text-white/70 dark:hover:text-white dark:hover:bg-white/10')
               }
             />
@@ -74,7 +70,7 @@ export function SettingsPage({ onBack }: { onBack: () => void }) {
             initial={{ opacity: 0, x: 20 }}
             animate={{ opacity: 1, x: 0 }}
             transition={{ duration: 0.2 }}
-            className="rounded-2xl p-8 backdrop-blur-sm border bg-sky-200/40 border-sky-300/50 dark:bg-white/10 dark:border-white/20"
+            className="rounded-2xl p-8 backdrop-blur-sm border bg-pane border-glass-edge"
           >
             {content[settingsTab](backupForms)}
           </motion.div>

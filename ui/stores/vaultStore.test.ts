@@ -1,30 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
-import { bytesToBase64, useVaultStore } from './vaultStore';
-import type { VaultItem, VaultStats } from './types';
-import { answer, resetStores } from '../test/testSupport';
+import { useVaultStore } from './vaultStore';
+import type { VaultItem } from './types';
+import { answer, item, resetStores, stats } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge');
 const invokeMock = vi.mocked(invoke);
 
-const item = (id: string): VaultItem => ({
-  id,
-  title: `Item ${id}`,
-  item_type: 'Note',
-  encrypted_data: { data: 'ZGF0YQ==', nonce: 'bm9uY2Vub25jZTEy' },
-  created_at: '2026-01-01T00:00:00Z',
-  updated_at: '2026-01-01T00:00:00Z',
-  tags: [],
-});
-
-const stats: VaultStats = {
-  total_items: 1,
-  notes_count: 1,
-  passwords_count: 0,
-  documents_count: 0,
-  total_storage_bytes: 42,
-  last_accessed: '2026-01-01T00:00:00Z',
-};
+// One note's statistics, its stored size 42 bytes.
+const noteStats = stats(1, 0, 0, 42);
 
 const sent = () => invokeMock.mock.calls.map(([cmd, args]) => [cmd, args]);
 const sentNames = () => invokeMock.mock.calls.map(([cmd]) => cmd);
@@ -49,8 +33,8 @@ describe('initializeVault', () => {
   it('opens the vault and then reloads items and statistics in that order', async () => {
     answer({
       initialize_vault: 'Vault unlocked successfully',
-      get_all_items: [item('a')],
-      get_vault_stats: stats,
+      get_all_items: [item('a', 'Note')],
+      get_vault_stats: noteStats,
     });
     await useVaultStore.getState().initializeVault('  pass word ');
     expect(sent()).toEqual([
@@ -63,8 +47,8 @@ describe('initializeVault', () => {
       isInitialized: true,
       isFirstTime: false,
       isLoading: false,
-      items: [item('a')],
-      stats,
+      items: [item('a', 'Note')],
+      stats: noteStats,
     });
   });
 
@@ -72,7 +56,7 @@ describe('initializeVault', () => {
     let releaseItems: (v: VaultItem[]) => void = () => {};
     invokeMock.mockImplementation(async (cmd: string) => {
       if (cmd === 'get_all_items') return new Promise((r) => (releaseItems = r));
-      return cmd === 'get_vault_stats' ? stats : 'ok';
+      return cmd === 'get_vault_stats' ? noteStats : 'ok';
     });
     const done = useVaultStore.getState().initializeVault('pw');
     await vi.waitFor(() => expect(sentNames()).toContain('get_all_items'));
@@ -110,7 +94,7 @@ describe('initializeVault', () => {
 
 describe('list and statistics loads', () => {
   it('keep the previous items and statistics and resolve on failure', async () => {
-    useVaultStore.setState({ items: [item('old')], stats, isLoading: true });
+    useVaultStore.setState({ items: [item('old', 'Note')], stats: noteStats, isLoading: true });
     answer({
       get_all_items: new Error('Database not initialized'),
       get_vault_stats: new Error('Database not initialized'),
@@ -118,8 +102,8 @@ describe('list and statistics loads', () => {
     await expect(useVaultStore.getState().loadItems()).resolves.toBeUndefined();
     await expect(useVaultStore.getState().loadStats()).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({
-      items: [item('old')],
-      stats,
+      items: [item('old', 'Note')],
+      stats: noteStats,
       isLoading: false,
       error: 'Database not initialized',
     });
@@ -129,7 +113,7 @@ describe('list and statistics loads', () => {
     ['three spaces', '   ', ['get_all_items', {}]],
     ['a word with spaces around it', ' bank ', ['search_items', { query: ' bank ' }]],
   ])('a search for %s sends the right command and keeps the query as typed', async (_, query, call) => {
-    answer({ get_all_items: [item('all')], search_items: [item('hit')] });
+    answer({ get_all_items: [item('all', 'Note')], search_items: [item('hit', 'Note')] });
     await useVaultStore.getState().searchItems(query);
     expect(sent()).toEqual([call]);
     expect(useVaultStore.getState().searchQuery).toBe(query);
@@ -137,34 +121,51 @@ describe('list and statistics loads', () => {
   });
 
   it('a failed search keeps the list and resolves', async () => {
-    useVaultStore.setState({ items: [item('old')] });
+    useVaultStore.setState({ items: [item('old', 'Note')] });
     answer({ search_items: new Error('Query execution failed: boom') });
     await expect(useVaultStore.getState().searchItems('x')).resolves.toBeUndefined();
     expect(useVaultStore.getState()).toMatchObject({
-      items: [item('old')],
+      items: [item('old', 'Note')],
       isLoading: false,
       error: 'Query execution failed: boom',
     });
   });
 
-  it('overlapping searches leave the reply that arrived last', async () => {
+  // Each list request waits until the test answers it, by its query ('' for
+  // the full list), so that replies can land in any order.
+  function heldReplies() {
     const pending: Record<string, (v: VaultItem[]) => void> = {};
     invokeMock.mockImplementation(
-      (_cmd: string, args?: Record<string, unknown>) =>
-        new Promise<unknown>((r) => (pending[String(args?.query)] = r)) as Promise<never>,
+      (cmd: string, args?: Record<string, unknown>) =>
+        new Promise<unknown>(
+          (r) => (pending[cmd === 'get_all_items' ? '' : String(args?.query)] = r),
+        ) as Promise<never>,
     );
-    const first = useVaultStore.getState().searchItems('a');
-    const second = useVaultStore.getState().searchItems('ab');
-    pending['ab']([item('ab')]);
-    await second;
-    pending['a']([item('a')]);
-    await first;
-    expect(useVaultStore.getState().items).toEqual([item('a')]);
+    return (query: string) => pending[query]([item(`reply to "${query}"`, 'Note')]);
+  }
+
+  // '' stands for the full list that a blank box asks for.
+  it.each([
+    [['a', 'ab'], ['ab', 'a'], 'ab'],
+    [['a', 'ab', 'abc'], ['abc', 'a', 'ab'], 'abc'],
+    [['a', ''], ['', 'a'], ''],
+    [['', 'a'], ['a', ''], 'a'],
+    [['a', 'ab'], ['a', 'ab'], 'ab'],
+  ])('list requests sent as %j and answered as %j show the reply to %j', async (sentOrder, replyOrder, shown) => {
+    const release = heldReplies();
+    const { searchItems, loadItems } = useVaultStore.getState();
+    const runs = sentOrder.map((q) => (q ? searchItems(q) : loadItems()));
+    for (const q of replyOrder) {
+      release(q);
+      await Promise.resolve();
+    }
+    await Promise.all(runs);
+    expect(useVaultStore.getState()).toMatchObject({ items: [item(`reply to "${shown}"`, 'Note')], isLoading: false });
   });
 });
 
 describe('changing actions', () => {
-  const reloadReplies = { get_all_items: [item('new')], get_vault_stats: stats };
+  const reloadReplies = { get_all_items: [item('new', 'Note')], get_vault_stats: noteStats };
 
   it.each([
     [
@@ -205,7 +206,11 @@ describe('changing actions', () => {
       await run();
       expect(sent()).toEqual([call, ['get_all_items', {}], ['get_vault_stats', {}]]);
       expect(Object.keys(sent()[0][1] as object)).toEqual(Object.keys(call[1] as object));
-      expect(useVaultStore.getState()).toMatchObject({ items: [item('new')], stats, isLoading: false });
+      expect(useVaultStore.getState()).toMatchObject({
+        items: [item('new', 'Note')],
+        stats: noteStats,
+        isLoading: false,
+      });
     },
   );
 
@@ -219,14 +224,14 @@ describe('changing actions', () => {
   ] as [string, () => Promise<void>][])(
     'a failing %s records the text, rejects with it and does not reload',
     async (cmd, run) => {
-      useVaultStore.setState({ items: [item('old')] });
+      useVaultStore.setState({ items: [item('old', 'Note')] });
       answer({ [cmd]: new Error('Database not initialized'), ...reloadReplies });
       await expect(run()).rejects.toBe('Database not initialized');
       expect(sentNames()).toEqual([cmd]);
       expect(useVaultStore.getState()).toMatchObject({
         error: 'Database not initialized',
         isLoading: false,
-        items: [item('old')],
+        items: [item('old', 'Note')],
       });
     },
   );
@@ -242,7 +247,7 @@ describe('changing actions', () => {
 describe('createDocument', () => {
   it('sends the file as Base64 of its bytes with its name, size and media type', async () => {
     const bytes = new Uint8Array([0, 1, 127, 128, 200, 255]);
-    answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
+    answer({ create_document: null, get_all_items: [], get_vault_stats: noteStats });
     await useVaultStore
       .getState()
       .createDocument('Scan', new File([bytes], 'scan.pdf', { type: 'application/pdf' }), 'n');
@@ -260,7 +265,7 @@ describe('createDocument', () => {
   });
 
   it('sends an empty media type and no notes when neither is known', async () => {
-    answer({ create_document: null, get_all_items: [], get_vault_stats: stats });
+    answer({ create_document: null, get_all_items: [], get_vault_stats: noteStats });
     await useVaultStore.getState().createDocument('X', new File(['abc'], 'blob.xyzunknown'));
     expect(sent()[0][1]).toEqual({
       title: 'X',
@@ -281,14 +286,6 @@ describe('createDocument', () => {
     read.mockRestore();
     expect(invokeMock).not.toHaveBeenCalled();
     expect(useVaultStore.getState()).toMatchObject({ error: readError, isLoading: false });
-  });
-
-  it('encodes large inputs the same as the platform does on one text', () => {
-    const bytes = new Uint8Array(100_003).map((_, i) => (i * 31) % 256);
-    let oneText = '';
-    for (const b of bytes) oneText += String.fromCharCode(b);
-    expect(bytesToBase64(bytes)).toBe(btoa(oneText));
-    expect(bytesToBase64(new Uint8Array())).toBe('');
   });
 });
 
@@ -337,10 +334,10 @@ describe('signing out and self-destruct', () => {
       isAuthenticated: true,
       isInitialized: true,
       isFirstTime: false,
-      items: [item('a')],
-      stats,
+      items: [item('a', 'Note')],
+      stats: noteStats,
       searchQuery: 'q',
-      selectedItem: item('a'),
+      selectedItem: item('a', 'Note'),
       error: 'old',
     });
 

@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { bytesToBase64 } from '../lib/base64';
 import { invoke } from '../src/ipc/bridge';
 import type { DocumentData, NoteData, PasswordData, VaultItem, VaultStats } from './types';
 
@@ -70,17 +71,6 @@ function withOptional(args: Record<string, unknown>, optional: Record<string, st
   return args;
 }
 
-// One character per byte, then the platform's Base64. Built in slices so
-// that a 10 MiB file does not overflow the argument list of fromCharCode.
-export function bytesToBase64(bytes: Uint8Array): string {
-  const SLICE = 0x8000;
-  const parts: string[] = [];
-  for (let i = 0; i < bytes.length; i += SLICE) {
-    parts.push(String.fromCharCode(...bytes.subarray(i, i + SLICE)));
-  }
-  return btoa(parts.join(''));
-}
-
 // Rejects with the platform's reading error as it stands.
 function readFileBytes(file: File): Promise<Uint8Array> {
   return new Promise((resolve, reject) => {
@@ -93,6 +83,20 @@ function readFileBytes(file: File): Promise<Uint8Array> {
 
 export const useVaultStore = create<VaultState>()((set, get) => {
   const startLoading = () => set({ isLoading: true, error: null });
+
+  // The dashboard sends a list request per keystroke, and a slow reply to an
+  // earlier text can land after the reply to a later one: only the reply to
+  // the request sent last may fill the list.
+  let lastListRequest = 0;
+  const fetchList = async (cmd: string, args: Record<string, unknown>) => {
+    const request = ++lastListRequest;
+    try {
+      const items = await invoke<VaultItem[]>(cmd, args);
+      set(request === lastListRequest ? { items, isLoading: false } : { isLoading: false });
+    } catch (e) {
+      set({ error: e, isLoading: false });
+    }
+  };
 
   const reload = async () => {
     await get().loadItems();
@@ -151,12 +155,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
 
     loadItems: async () => {
       startLoading();
-      try {
-        const items = await invoke<VaultItem[]>('get_all_items', {});
-        set({ items, isLoading: false });
-      } catch (e) {
-        set({ error: e, isLoading: false });
-      }
+      await fetchList('get_all_items', {});
     },
 
     loadStats: async () => {
@@ -174,12 +173,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         await get().loadItems();
         return;
       }
-      try {
-        const items = await invoke<VaultItem[]>('search_items', { query });
-        set({ items, isLoading: false });
-      } catch (e) {
-        set({ error: e, isLoading: false });
-      }
+      await fetchList('search_items', { query });
     },
 
     createNote: (title, content, isMarkdown = false) => changeAndReload('create_note', { title, content, isMarkdown }),

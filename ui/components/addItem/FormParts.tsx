@@ -70,7 +70,7 @@ export function FormFooter({
       <button
         type="button"
         onClick={onCancel}
-        className="px-6 py-3 rounded-xl font-medium transition-colors text-ink-soft hover:bg-sky-200/20 dark:hover:bg-white/10"
+        className="px-6 py-3 rounded-xl font-medium transition-colors text-ink-soft hover:bg-wash"
       >
         Cancel
       </button>

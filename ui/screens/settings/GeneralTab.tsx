@@ -55,10 +55,7 @@ export function GeneralTab() {
           title="Theme"
           text="Switch between light and dark mode"
           control={
-            <RowButton
-              colours="bg-indigo-600 hover:bg-indigo-700 text-white dark:bg-purple-600 dark:hover:bg-purple-700"
-              onClick={toggleTheme}
-            >
+            <RowButton colours="bg-accent hover:bg-accent-strong text-white" onClick={toggleTheme}>
               {isDark ? 'Light Mode' : 'Dark Mode'}
             </RowButton>
           }
@@ -87,7 +84,7 @@ export function GeneralTab() {
         />
         {settings.autoLockEnabled && (
           <div className="mt-4 ml-8 space-y-2">
-            <label className="text-sm font-medium text-slate-600 dark:text-white/70">Lock after:</label>
+            <label className="text-sm font-medium text-ink-faint">Lock after:</label>
             <Dropdown
               options={autoLockOptions}
               value={settings.autoLockMinutes}

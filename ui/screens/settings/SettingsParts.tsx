@@ -28,7 +28,7 @@ export function SettingRow({
         {icon}
         <div>
           <p className={'font-medium ' + heading}>{title}</p>
-          <div className="text-sm text-slate-600 dark:text-white/70">{text}</div>
+          <div className="text-sm text-ink-faint">{text}</div>
         </div>
       </div>
       {control}
