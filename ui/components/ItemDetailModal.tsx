@@ -10,6 +10,11 @@ import { ItemTypeTile } from './ItemTypeTile';
 
 type Payload = NoteData | PasswordData | DocumentData;
 
+// WebKit drops a download name that holds a line break, and the document
+// would then open in the window; control characters go over as "_", as the
+// download namer replaces the characters a file name cannot hold.
+const downloadName = (filename: string) => filename.replace(/\p{Cc}/gu, '_');
+
 // One character per byte, as the platform's Base64 decoder gives it.
 export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
   const binary = atob(text);
@@ -84,7 +89,7 @@ export function ItemDetailModal({ item, onClose }: { item: VaultItem | null; onC
       const url = URL.createObjectURL(blob);
       const anchor = document.createElement('a');
       anchor.href = url;
-      anchor.download = doc.filename;
+      anchor.download = downloadName(doc.filename);
       document.body.appendChild(anchor);
       anchor.click();
       document.body.removeChild(anchor);
