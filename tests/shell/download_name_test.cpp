@@ -49,7 +49,7 @@ TEST(DownloadName, ReplacesControlCharactersAndFallsBackWhenNothingIsLeft) {
       {"x\\.", kFallbackDownloadName},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(download_file_name(c.suggested), c.name) << testing::PrintToString(std::string(c.suggested));
+    EXPECT_EQ(download_file_name(c.suggested), c.name) << ::testing::PrintToString(std::string(c.suggested));
   }
 }
 
