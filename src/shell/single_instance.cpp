@@ -19,7 +19,7 @@ std::filesystem::path instance_lock_path(const std::filesystem::path& data_folde
   return folder.parent_path() / ("." + folder.filename().string() + ".lock");
 }
 
-InstanceLock InstanceLock::claim(const std::filesystem::path& file) {
+InstanceLock InstanceLock::claim(const std::filesystem::path& file, std::string_view startup_id) {
   InstanceLock lock;
   lock.lock_fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock.lock_fd_ < 0) {
@@ -28,8 +28,14 @@ InstanceLock InstanceLock::claim(const std::filesystem::path& file) {
   }
   if (::flock(lock.lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      // The holder's watch sees the change of times; the file holds no data.
       lock.claim_ = Claim::Elsewhere;
+      // The holder's watch sees the change of times, after the id is there.
+      // Without the id the window still comes forward; only the launcher's
+      // busy cursor waits for its own time-out.
+      const bool handed = ::ftruncate(lock.lock_fd_, 0) == 0 &&
+                          (startup_id.empty() || ::pwrite(lock.lock_fd_, startup_id.data(), startup_id.size(),
+                                                          0) == static_cast<ssize_t>(startup_id.size()));
+      if (!handed) lock.error_ = "cannot hand the startup id over: " + std::string(std::strerror(errno));
       ::futimens(lock.lock_fd_, nullptr);
     } else {
       lock.error_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
@@ -55,12 +61,15 @@ InstanceLock InstanceLock::unavailable(std::string why) {
   return lock;
 }
 
-bool InstanceLock::take_later_starts() {
-  if (watch_fd_ < 0) return false;
+std::optional<std::string> InstanceLock::take_later_starts() {
+  if (watch_fd_ < 0) return std::nullopt;
   bool any = false;
   alignas(inotify_event) std::array<char, 4096> events{};
   while (::read(watch_fd_, events.data(), events.size()) > 0) any = true;
-  return any;
+  if (!any) return std::nullopt;
+  std::array<char, 1024> id{};
+  const ssize_t size = ::pread(lock_fd_, id.data(), id.size(), 0);
+  return std::string(id.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept

@@ -3,11 +3,14 @@
 // One window per data folder. A lock file held with flock stands for the
 // folder; it needs no session bus, so it holds under a bare X server as on a
 // desktop, and it goes when the process ends, however it ends. A later start
-// that finds it held renews the file's times; the holder watches for that and
-// comes to the front.
+// that finds it held writes its startup-notification id into the file and
+// renews the file's times; the holder watches for that and comes to the
+// front, completing the launcher's startup notification.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velloran::shell {
 
@@ -25,9 +28,12 @@ class InstanceLock {
   };
 
   // Opens `file` (creating it, 0600, in a folder that must exist) and locks
-  // it without waiting. The descriptors are closed on exec, so that the
-  // processes the window starts never keep the lock alive.
-  [[nodiscard]] static InstanceLock claim(const std::filesystem::path& file);
+  // it without waiting; when another process holds it, hands that process
+  // `startup_id` (empty when the launcher gave none). The descriptors are
+  // closed on exec, so that the processes the window starts never keep the
+  // lock alive.
+  [[nodiscard]] static InstanceLock claim(const std::filesystem::path& file,
+                                          std::string_view startup_id = {});
   // No lock at all (there is nowhere to keep one), for the reason given.
   [[nodiscard]] static InstanceLock unavailable(std::string why);
 
@@ -42,9 +48,10 @@ class InstanceLock {
 
   // Held locks only: a descriptor that turns readable when a later start
   // has found the lock held (-1 when it cannot be watched), and the call
-  // that empties it, answering whether a later start came meanwhile.
+  // that empties it: nothing when no later start came meanwhile, else the
+  // startup id of the latest.
   [[nodiscard]] int later_starts_fd() const { return watch_fd_; }
-  [[nodiscard]] bool take_later_starts();
+  [[nodiscard]] std::optional<std::string> take_later_starts();
 
  private:
   InstanceLock() = default;

@@ -15,18 +15,27 @@ InstanceLock claim_window_instance() {
   if (auto made = app::detail::make_private_directories(*data_home); !made) {
     return InstanceLock::unavailable("cannot create " + data_home->string() + ": " + made.error());
   }
-  return InstanceLock::claim(instance_lock_path(*data_home / app::kDataFolderName));
+  // A launcher's startup notification goes to the window that will show.
+  const char* startup_id = g_getenv("DESKTOP_STARTUP_ID");
+  return InstanceLock::claim(instance_lock_path(*data_home / app::kDataFolderName),
+                             startup_id ? startup_id : "");
 }
 
 namespace {
 
 gboolean on_later_start(gint, GIOCondition, gpointer data) {
-  if (!static_cast<InstanceLock*>(data)->take_later_starts()) return G_SOURCE_CONTINUE;
+  const std::optional<std::string> startup_id = static_cast<InstanceLock*>(data)->take_later_starts();
+  if (!startup_id) return G_SOURCE_CONTINUE;
   const std::string label(WindowConfig{}.label);
   GList* windows = gtk_window_list_toplevels();
   for (GList* item = windows; item; item = item->next) {
     GtkWindow* window = GTK_WINDOW(item->data);
-    if (g_strcmp0(gtk_window_get_role(window), label.c_str()) == 0) gtk_window_present(window);
+    if (g_strcmp0(gtk_window_get_role(window), label.c_str()) != 0) continue;
+    // The id carries the launch's time, which window managers weigh before
+    // they let a window take the focus; setting it also ends the launcher's
+    // busy cursor.
+    if (!startup_id->empty()) gtk_window_set_startup_id(window, startup_id->c_str());
+    gtk_window_present(window);
   }
   g_list_free(windows);
   return G_SOURCE_CONTINUE;

@@ -13,8 +13,9 @@ namespace velloran::shell {
 [[nodiscard]] InstanceLock claim_window_instance();
 
 // From now on, each later start presents the window "main" (under a window
-// manager: raised, restored when minimised, given the focus). Needs GTK
-// initialised; `lock` must outlive the main loop.
+// manager: raised, restored when minimised, given the focus) with the later
+// start's startup id. Needs GTK initialised; `lock` must outlive the main
+// loop.
 void raise_on_later_starts(InstanceLock& lock);
 
 }  // namespace velloran::shell

@@ -34,20 +34,21 @@ TEST(InstanceLock, OneHolderPerFileAndTheHolderHearsOfLaterStarts) {
   InstanceLock first = InstanceLock::claim(file);
   ASSERT_EQ(first.state(), Claim::Ours) << first.error();
   ASSERT_GE(first.later_starts_fd(), 0);
-  EXPECT_FALSE(first.take_later_starts());
+  EXPECT_EQ(first.take_later_starts(), std::nullopt);
 
   // Another data folder is another lock, and tells the first nothing.
   const InstanceLock other = InstanceLock::claim(dir.path() / ".Other.lock");
   EXPECT_EQ(other.state(), Claim::Ours);
   EXPECT_FALSE(readable_now(first.later_starts_fd()));
 
-  for (int start = 0; start < 2; ++start) {
-    const InstanceLock later = InstanceLock::claim(file);
+  // The launcher's startup id travels to the holder, which completes it.
+  for (const std::string_view id : {"launcher-7_TIME1234", "", "x"}) {
+    const InstanceLock later = InstanceLock::claim(file, id);
     EXPECT_EQ(later.state(), Claim::Elsewhere);
     EXPECT_EQ(later.later_starts_fd(), -1);
     EXPECT_TRUE(readable_now(first.later_starts_fd()));
-    EXPECT_TRUE(first.take_later_starts());
-    EXPECT_FALSE(first.take_later_starts());
+    EXPECT_EQ(first.take_later_starts(), std::optional<std::string>(id));
+    EXPECT_EQ(first.take_later_starts(), std::nullopt);
   }
 
   first = InstanceLock::claim(dir.path() / ".Third.lock");  // the old lock ends here
