@@ -14,6 +14,7 @@
 #include "app/dispatcher.h"
 #include "shell/application_context.h"
 #include "shell/builder.h"
+#include "shell/window_instance.h"
 
 namespace {
 
@@ -72,6 +73,14 @@ velloran::shell::ApplicationContext context_from_own_thread() {
 }
 
 [[noreturn]] void run() {
+  // One window per data folder: a later start brings it forward and ends,
+  // before it has built anything.
+  velloran::shell::InstanceLock instance = velloran::shell::claim_window_instance();
+  if (instance.state() == velloran::shell::InstanceLock::Claim::Elsewhere) std::exit(0);
+  if (instance.state() == velloran::shell::InstanceLock::Claim::Unavailable) {
+    std::fprintf(stderr, "velloran-vault: cannot keep to one window: %s\n", instance.error().c_str());
+  }
+
   velloran::shell::Builder builder;
   builder.plugin(velloran::shell::opener_plugin()).plugin(velloran::shell::dialog_plugin());
   builder.manage(std::make_unique<velloran::app::AppState>());
@@ -81,6 +90,7 @@ velloran::shell::ApplicationContext context_from_own_thread() {
   if (!application) {
     fatal("cannot build the application: " + application.error());
   }
+  velloran::shell::raise_on_later_starts(instance);
   const int status = (*application)->run();
   application->reset();
   std::exit(status);

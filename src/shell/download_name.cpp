@@ -18,13 +18,24 @@ std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
 
 }  // namespace
 
-std::optional<std::string> download_file_name(std::string_view suggested) {
+std::string download_file_name(std::string_view suggested) {
   const std::size_t slash = suggested.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") {
-    return std::nullopt;
+  const std::string_view last = slash == std::string_view::npos ? suggested : suggested.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return std::string(kFallbackDownloadName);
+  std::string name;
+  name.reserve(last.size());
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(last[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < last.size() && static_cast<unsigned char>(last[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(last[i + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || c1) {
+      name += '_';
+      if (c1) ++i;
+    } else {
+      name += last[i];
+    }
   }
-  return std::string(name);
+  return name;
 }
 
 std::expected<std::filesystem::path, std::string> unique_download_path(

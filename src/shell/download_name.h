@@ -4,7 +4,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,15 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // How many numbered names ("stem (1).ext" ...) are tried before giving up.
 inline constexpr unsigned kMaxNumberedNames = 9999;
 
+// What a download is saved as when its own name leaves nothing usable.
+inline constexpr std::string_view kFallbackDownloadName = "download";
+
 // The name a download is saved under: the last component of the page's
-// suggestion (after both "/" and "\"), or nothing when that is "", "." or
-// "..". A stored name such as "../../.bashrc" becomes ".bashrc".
-[[nodiscard]] std::optional<std::string> download_file_name(std::string_view suggested);
+// suggestion (after both "/" and "\"), with each control character (C0, DEL,
+// C1) replaced by "_" as WebKit replaces the characters it does not take in
+// a name; kFallbackDownloadName when that is "", "." or "..". A stored name
+// such as "../../.bashrc" becomes ".bashrc".
+[[nodiscard]] std::string download_file_name(std::string_view suggested);
 
 // What a candidate path is: free to write, taken by something (a file, a
 // folder, a dangling link), or impossible to tell because the folder cannot

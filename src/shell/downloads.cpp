@@ -35,18 +35,14 @@ void fail(WebKitDownload* download, const std::string& why) {
 }
 
 gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  auto name = download_file_name(suggested ? suggested : "");
-  if (!name) {
-    fail(download, "the document has no usable file name");
-    return TRUE;
-  }
+  const std::string name = download_file_name(suggested ? suggested : "");
   const std::filesystem::path folder = downloads_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
   if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR) || access(folder.c_str(), W_OK | X_OK) != 0) {
     fail(download, "cannot write into " + folder.string());
     return TRUE;
   }
-  const auto destination = unique_download_path(folder, *name, path_state);
+  const auto destination = unique_download_path(folder, name, path_state);
   if (!destination) {
     fail(download, destination.error());
     return TRUE;

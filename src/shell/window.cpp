@@ -14,6 +14,14 @@ namespace {
 
 std::string origin_prefix() { return std::string(kOrigin) + "/"; }
 
+enum class NavigationTarget { OwnPage, OwnDocument, Elsewhere };
+
+NavigationTarget navigation_target(std::string_view uri) {
+  if (uri.starts_with(origin_prefix())) return NavigationTarget::OwnPage;
+  if (uri.starts_with("blob:" + origin_prefix())) return NavigationTarget::OwnDocument;
+  return NavigationTarget::Elsewhere;
+}
+
 // The web view's own profile (local storage, cache) lives under the
 // application identifier, never inside the vault's data folder.
 WebKitWebContext* new_web_context(const AppConfig& config) {
@@ -280,15 +288,22 @@ gboolean Window::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
                                   WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // The main frame never leaves our origin; external links go to the
-      // desktop through the opener.
+      // The window only ever shows our own page; external links go to the
+      // desktop through the opener. A document of the page's own (a blob
+      // whose download name WebKit dropped, or one opened directly) would
+      // run its own markup in the window: it is saved instead.
       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      const std::string_view target = uri ? uri : "";
-      if (!target.starts_with(origin_prefix()) && !target.starts_with("blob:" + origin_prefix())) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+      switch (navigation_target(uri ? uri : "")) {
+        case NavigationTarget::OwnPage:
+          return FALSE;
+        case NavigationTarget::OwnDocument:
+          webkit_policy_decision_download(decision);
+          return TRUE;
+        case NavigationTarget::Elsewhere:
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
       }
       return FALSE;
     }

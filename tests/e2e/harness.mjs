@@ -11,6 +11,7 @@
 //   app.driver                     the selenium WebDriver (By and until are exported too)
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
 //   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
+//   environmentFor(dirs)           the environment a launch gives the program (its folders)
 //   app.driverPid, app.sessionRequestedAt   the driver's process id; Date.now() just before
 //                                  the driver was asked to start the program (for figures)
 //   await app.invoke(cmd, args)    runs a bridge command in the page; resolves with its value
@@ -143,7 +144,7 @@ async function makeDirs() {
   return dirs;
 }
 
-function environmentFor(dirs) {
+export function environmentFor(dirs) {
   return {
     ...process.env,
     HOME: dirs.home,

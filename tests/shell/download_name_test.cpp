@@ -11,18 +11,45 @@ namespace {
 TEST(DownloadName, KeepsOnlyTheLastPathComponent) {
   struct Case {
     std::string_view suggested;
-    std::optional<std::string> name;
+    std::string_view name;
   };
   const Case cases[] = {
       {"report.pdf", "report.pdf"}, {"../../.bashrc", ".bashrc"},
       {"/etc/passwd", "passwd"},    {"..\\..\\Windows\\win.ini", "win.ini"},
       {"a/b\\c.txt", "c.txt"},      {"with space (1).tar.gz", "with space (1).tar.gz"},
-      {"", std::nullopt},           {".", std::nullopt},
-      {"..", std::nullopt},         {"folder/", std::nullopt},
-      {"x/..", std::nullopt},       {"x\\.", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(download_file_name(c.suggested), c.name) << "suggested \"" << c.suggested << "\"";
+  }
+}
+
+// A line break in a name once made the window show the document instead of
+// saving it; every document the page hands over must land somewhere.
+TEST(DownloadName, ReplacesControlCharactersAndFallsBackWhenNothingIsLeft) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view suggested;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"two\nlines.txt", "two_lines.txt"},
+      {"cr\rname.txt", "cr_name.txt"},
+      {"invoice\n.pdf", "invoice_.pdf"},
+      {"\r\n", "__"},
+      {"nul\0x\x01\x1f\x7f.txt"sv, "nul_x___.txt"},
+      // C1 controls are two bytes in UTF-8 and become one mark; other
+      // characters stay whole.
+      {"next\u0085line \u00e9\u20ac.txt", "next_line \u00e9\u20ac.txt"},
+      {"tab\there/../x\ty", "x_y"},
+      {"", kFallbackDownloadName},
+      {".", kFallbackDownloadName},
+      {"..", kFallbackDownloadName},
+      {"folder/", kFallbackDownloadName},
+      {"x/..", kFallbackDownloadName},
+      {"x\\.", kFallbackDownloadName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(download_file_name(c.suggested), c.name) << ::testing::PrintToString(std::string(c.suggested));
   }
 }
 

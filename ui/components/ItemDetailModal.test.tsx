@@ -176,6 +176,24 @@ describe('document view and download', () => {
     ]);
   });
 
+  // WebKit drops a name with a line break, and the document would open in
+  // the window instead of being saved.
+  it.each([
+    ['two\nlines.txt', 'two_lines.txt'],
+    ['cr\rname.txt', 'cr_name.txt'],
+    ['tab\t\u0000\u007f\u0085.pdf', 'tab____.pdf'],
+    ['r\u00e9sum\u00e9 \u2028\u{1f600}.txt', 'r\u00e9sum\u00e9 \u2028\u{1f600}.txt'],
+  ])('hands %j over as %j, without control characters', async (filename, handed) => {
+    const user = userEvent.setup();
+    const { clicks } = captureDownload();
+    await open('Document', {
+      decrypt_document_data: { filename, file_data: fileData, file_size: 8, mime_type: 'text/html', notes: null },
+    });
+    await user.click(screen.getByRole('button', { name: /Download File/ }));
+    expect(clicks).toEqual([{ href: 'blob:fake/1', download: handed }]);
+    expect(toasts().map((t) => t.message)).toEqual([`Downloading ${filename}`]);
+  });
+
   it('reports text that is not Base64 as a failed download and starts none', async () => {
     const user = userEvent.setup();
     const { clicks } = captureDownload();

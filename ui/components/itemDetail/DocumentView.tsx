@@ -6,6 +6,11 @@ import { useNotificationStore } from '../../stores/notificationStore';
 import type { DocumentData } from '../../stores/types';
 import { NotesSection } from './DetailParts';
 
+// WebKit drops a download name that holds a line break, and the document
+// would then open in the window; control characters go over as "_", as the
+// download namer replaces the characters a file name cannot hold.
+const downloadName = (filename: string) => filename.replace(/\p{Cc}/gu, '_');
+
 export function DocumentView({ doc }: { doc: DocumentData }) {
   const addNotification = useNotificationStore((st) => st.addNotification);
 
@@ -15,7 +20,7 @@ export function DocumentView({ doc }: { doc: DocumentData }) {
       const url = URL.createObjectURL(blob);
       const anchor = document.createElement('a');
       anchor.href = url;
-      anchor.download = doc.filename;
+      anchor.download = downloadName(doc.filename);
       document.body.appendChild(anchor);
       anchor.click();
       document.body.removeChild(anchor);
