@@ -371,6 +371,14 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
   return read_payload(*plaintext, kind);
 }
 
+bool Database::opens_with_vault_key(const records::EncryptedData& envelope) const {
+  if (!crypto_) return false;
+  auto plaintext = crypto_->decrypt(envelope);
+  if (!plaintext) return false;
+  const crypto::WipedOnExit wipe_plaintext(*plaintext);
+  return true;
+}
+
 std::expected<std::string, DatabaseError> Database::decrypt_row(std::string_view id) const {
   std::expected<std::string, crypto::CryptoError> plaintext = std::string();
   {
