@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +24,9 @@ namespace {
 
 constexpr std::string_view kScratchPrefix = ".velloran-new-vault-";
 constexpr std::string_view kJournalSuffix = "-journal";
+// The files SQLite keeps beside a database: the rollback journal and the
+// write-ahead log with its index. They hold rows as the file does.
+constexpr std::string_view kCompanionSuffixes[] = {kJournalSuffix, "-wal", "-shm"};
 // The kernel's own limit on links followed in one look-up.
 constexpr int kMaxLinkHops = 40;
 
@@ -161,19 +166,34 @@ void remove_abandoned_scratch_files(const fs::path& folder) {
   }
 }
 
+std::vector<fs::path> vault_file_names(const fs::path& path) {
+  auto chain = link_chain(path);
+  std::vector<fs::path> names = chain ? std::move(*chain) : std::vector{path};
+  const fs::path data = names.back();
+  for (const fs::path& base : {data, path}) {
+    for (std::string_view suffix : kCompanionSuffixes)
+      names.emplace_back(base.string() + std::string(suffix));
+    if (data == path) break;
+  }
+  return names;
+}
+
 std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   auto chain = link_chain(path);
   if (!chain) return std::unexpected(std::move(chain.error()));
   // The data first: should a link fail to go, nothing is left behind it.
-  // A dangling link's target is missing already.
+  // A dangling link's target is missing already, and the journal of a file
+  // already gone can still be there.
   const fs::path& data = chain->back();
-  if (::unlink(data.c_str()) != 0) {
-    const bool dangling = errno == ENOENT && chain->size() > 1;
-    if (!dangling) return system_error(errno);
+  if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  const std::vector<fs::path> names = vault_file_names(path);
+  for (const fs::path& companion : std::span(names).subspan(chain->size())) {
+    if (::unlink(companion.c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }
   for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
     if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }
+  if (std::ranges::any_of(names, name_exists)) return system_error(EEXIST);
   return {};
 }
 

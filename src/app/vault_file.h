@@ -69,9 +69,15 @@ class ScratchFile {
 // Removes the scratch files in the folder that no creation holds any more.
 void remove_abandoned_scratch_files(const std::filesystem::path& folder);
 
-// Removes the file the path resolves to (never a directory) and the symbolic
-// links that lead to it; a dangling link is removed on its own. Error: the
-// system's text.
+// The names that hold a vault's rows: the path, the names its links lead to,
+// and the journal and write-ahead files beside the last of them and beside
+// the path.
+[[nodiscard]] std::vector<std::filesystem::path> vault_file_names(const std::filesystem::path& path);
+
+// Removes the file the path resolves to (never a directory), its journal and
+// write-ahead files and the symbolic links that lead to it; a dangling link
+// is removed on its own. Succeeds only when none of vault_file_names is
+// left. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> remove_vault_file(const std::filesystem::path& path);
 
 // The folder itself when it is no link, else where its links lead.

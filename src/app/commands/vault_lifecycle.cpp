@@ -92,8 +92,9 @@ void remove_empty_folder(const std::filesystem::path& folder) {
 }
 
 // Deletes the vault file after the pause that lets the file system release
-// the closed connections. Success means the file's data is gone: where a
-// link points to it, the file it leads to goes as well as the link.
+// the closed connections. Success means the file's data is gone, its journal
+// and write-ahead files too: where a link points to it, the file it leads to
+// goes as well as the link.
 asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
   // Half a second in the two steps the command has always taken: callers
   // count on its length, and whatever still had the file open after the
@@ -104,9 +105,8 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
 
   const auto folder = path.parent_path();
   detail::remove_abandoned_scratch_files(folder);
-  if (!detail::name_exists(path)) co_return Reply::text(kSelfDestructedText);
-  auto chain = detail::link_chain(path);
-  const std::vector<std::filesystem::path> names = chain ? std::move(*chain) : std::vector{path};
+  const std::vector<std::filesystem::path> names = detail::vault_file_names(path);
+  if (std::ranges::none_of(names, detail::name_exists)) co_return Reply::text(kSelfDestructedText);
 
   std::string last_error;
   for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
