@@ -30,10 +30,14 @@ std::expected<const nlohmann::json*, ArgError> Args::find(std::string_view key, 
         .append(" but the IPC call used a bytes payload");
     return std::unexpected(error(key, detail));
   }
-  const auto& body = std::get<nlohmann::json>(body_);
-  if (body.is_object()) {
-    auto it = body.find(key);
-    if (it != body.end()) return &*it;
+  // The key may well be there: its text is what could not be read.
+  if (const auto* unreadable = std::get_if<UnreadableArgs>(&body_)) {
+    return std::unexpected(error(key, unreadable->message));
+  }
+  const auto* body = std::get_if<nlohmann::json>(&body_);
+  if (body != nullptr && body->is_object()) {
+    auto it = body->find(key);
+    if (it != body->end()) return &*it;
   }
   // A body that is not an object has no keys at all.
   if (allow_missing) return nullptr;

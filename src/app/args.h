@@ -22,8 +22,7 @@ struct ArgError {
 // keys that nobody reads are ignored.
 class Args {
  public:
-  Args(std::string_view command, const std::variant<nlohmann::json, RawBody>& body)
-      : command_(command), body_(body) {}
+  Args(std::string_view command, const CallArgs& body) : command_(command), body_(body) {}
   explicit Args(const Call& call) : Args(call.name, call.args) {}
   // Over a call the reader may consume: `take_text` then moves a text out of
   // the arguments instead of copying it.
@@ -42,15 +41,16 @@ class Args {
   [[nodiscard]] std::expected<std::optional<std::string>, ArgError> optional_text(std::string_view key) const;
 
  private:
-  // The value under `key`, or the missing-key / bytes-payload error. A null
+  // The value under `key`, or the missing-key / bytes-payload / unreadable
+  // text error. A null
   // pointer with no error means the key is absent and `allow_missing` holds.
   [[nodiscard]] std::expected<const nlohmann::json*, ArgError> find(std::string_view key,
                                                                     bool allow_missing) const;
   [[nodiscard]] ArgError error(std::string_view key, std::string_view detail) const;
 
   std::string_view command_;
-  const std::variant<nlohmann::json, RawBody>& body_;
-  std::variant<nlohmann::json, RawBody>* owned_ = nullptr;
+  const CallArgs& body_;
+  CallArgs* owned_ = nullptr;
 };
 
 namespace detail {

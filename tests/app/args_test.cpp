@@ -13,7 +13,7 @@ TEST(Args, OptionalTextIsAbsentWhenMissingOrNull) {
   for (const Case& c : {Case{R"({})", std::nullopt}, Case{R"({"website": null})", std::nullopt},
                         Case{R"({"website": ""})", std::string()},
                         Case{R"({"website": "a.example"})", "a.example"}, Case{R"([1, 2])", std::nullopt}}) {
-    const std::variant<nlohmann::json, RawBody> body = nlohmann::json::parse(c.body);
+    const CallArgs body = nlohmann::json::parse(c.body);
     auto value = Args("create_password", body).optional_text("website");
     ASSERT_TRUE(value.has_value()) << c.body;
     EXPECT_EQ(*value, c.expected) << c.body;
@@ -21,11 +21,11 @@ TEST(Args, OptionalTextIsAbsentWhenMissingOrNull) {
 }
 
 TEST(Args, OptionalTextRejectsOtherKindsAndBytes) {
-  const std::variant<nlohmann::json, RawBody> number = nlohmann::json::parse(R"({"website": 7})");
+  const CallArgs number = nlohmann::json::parse(R"({"website": 7})");
   EXPECT_EQ(
       Args("create_password", number).optional_text("website").error().message,
       "invalid args `website` for command `create_password`: invalid type: integer `7`, expected a string");
-  const std::variant<nlohmann::json, RawBody> bytes = RawBody{};
+  const CallArgs bytes = RawBody{};
   EXPECT_EQ(Args("create_password", bytes).optional_text("notes").error().message,
             "invalid args `notes` for command `create_password`: command create_password expected a value "
             "for key notes "
@@ -33,7 +33,7 @@ TEST(Args, OptionalTextRejectsOtherKindsAndBytes) {
 }
 
 TEST(Args, UnsignedIntegerCoversTheWholeRangeAndNamesItsType) {
-  const std::variant<nlohmann::json, RawBody> body =
+  const CallArgs body =
       nlohmann::json::parse(R"({"zero": 0, "max": 18446744073709551615, "neg": -5, "half": 0.5})");
   const Args args("create_document", body);
   EXPECT_EQ(args.unsigned_integer("zero", "u64").value(), 0u);
