@@ -23,11 +23,6 @@ namespace velloran::app::detail {
 // existing folders are left as they are. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> make_private_directories(const std::filesystem::path& folder);
 
-// The path and each name its symbolic links lead to, in order: the last one
-// is no link (it may be missing). Error: the system's text (a loop of links).
-[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> link_chain(
-    const std::filesystem::path& path);
-
 // Whether the name itself is there, a dangling link included.
 [[nodiscard]] bool name_exists(const std::filesystem::path& path);
 

@@ -40,9 +40,7 @@ using std::chrono::milliseconds;
 // the one that creation made.
 void remove_created_file(detail::OpenedVault& vault) {
   vault.database.close();
-  struct stat now {};
-  if (::stat(vault.created_file.c_str(), &now) == 0 && now.st_dev == vault.created_identity.st_dev &&
-      now.st_ino == vault.created_identity.st_ino) {
+  if (vault.created_identity && file_identity(vault.created_file.string()) == vault.created_identity) {
     ::unlink(vault.created_file.c_str());
   }
 }
