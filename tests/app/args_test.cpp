@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 namespace velloran::app {
 namespace {
 
@@ -43,6 +46,40 @@ TEST(Args, UnsignedIntegerCoversTheWholeRangeAndNamesItsType) {
   EXPECT_EQ(
       args.unsigned_integer("half", "u64").error().message,
       "invalid args `half` for command `create_document`: invalid type: floating point `0.5`, expected u64");
+}
+
+// A secret leaves the arguments only by being moved out and wiped: the
+// reader that copies cannot take, and the one that takes needs a call it may
+// consume.
+template <typename Reader>
+concept TakesText = requires(const Reader& reader) {
+  reader.take_text("key");
+};
+static_assert(!TakesText<Args>);
+static_assert(TakesText<ConsumingArgs>);
+static_assert(std::is_constructible_v<ConsumingArgs, Call&>);
+static_assert(!std::is_constructible_v<ConsumingArgs, const Call&>);
+static_assert(!std::is_constructible_v<ConsumingArgs, Call&&>);
+
+TEST(ConsumingArgs, TakesTextOutOfTheCallLeavingNothingThere) {
+  for (const std::string& secret : {std::string(5, 'p'), std::string(100, 'p')}) {
+    Call call{"initialize_vault", nlohmann::json{{"masterPassword", secret}}, nullptr};
+    auto& stored = std::get<nlohmann::json>(call.args)["masterPassword"].get_ref<std::string&>();
+    const char* storage = stored.data();
+    const std::size_t length = stored.size();
+    const std::string taken = ConsumingArgs(call).take_text("masterPassword").value();
+    EXPECT_EQ(taken, secret);
+    EXPECT_EQ(stored, "");
+    // Moved or copied out, no byte of it stays in the arguments' old storage
+    // while it is still theirs (a short text lives inside the string).
+    if (storage != taken.data() && storage == stored.data()) {
+      EXPECT_EQ(std::string_view(storage, length).find('p'), std::string_view::npos);
+    }
+    EXPECT_EQ(
+        ConsumingArgs(call).take_text("missing").error().message,
+        "invalid args `missing` for command `initialize_vault`: command initialize_vault missing required "
+        "key missing");
+  }
 }
 
 TEST(DescribeUnexpected, QuotesStringsWithEscapes) {

@@ -134,7 +134,7 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
 }  // namespace
 
 asio::awaitable<void> initialize_vault(AppState& state, Call call) {
-  Args args(call);
+  const ConsumingArgs args(call);
   // Moved out of the request rather than copied, so that this is the only
   // copy of the password left, and it goes wiped.
   auto password = args.take_text("masterPassword");
