@@ -168,7 +168,7 @@ class Database {
       std::string_view id) const;
 
   // The pool as it stands (closed or not, connections open), to look at:
-  // every statement on the file runs through this class.
+  // every statement on an open vault's file runs through this class.
   [[nodiscard]] const ConnectionPool& connections() const { return *pool_; }
 
   // The path of the vault file, as given to open.
