@@ -30,10 +30,14 @@ std::expected<const nlohmann::json*, ArgError> Args::find(std::string_view key, 
         .append(" but the IPC call used a bytes payload");
     return std::unexpected(error(key, detail));
   }
-  const auto& body = std::get<nlohmann::json>(body_);
-  if (body.is_object()) {
-    auto it = body.find(key);
-    if (it != body.end()) return &*it;
+  // The key may well be there: its text is what could not be read.
+  if (const auto* unreadable = std::get_if<UnreadableArgs>(&body_)) {
+    return std::unexpected(error(key, unreadable->message));
+  }
+  const auto* body = std::get_if<nlohmann::json>(&body_);
+  if (body != nullptr && body->is_object()) {
+    auto it = body->find(key);
+    if (it != body->end()) return &*it;
   }
   // A body that is not an object has no keys at all.
   if (allow_missing) return nullptr;
@@ -53,13 +57,12 @@ std::expected<std::string, ArgError> Args::text(std::string_view key) const {
   return value.get<std::string>();
 }
 
-std::expected<std::string, ArgError> Args::take_text(std::string_view key) const {
-  if (owned_ == nullptr) return text(key);
+std::expected<std::string, ArgError> ConsumingArgs::take_text(std::string_view key) const {
   auto found = find(key, false);
   if (!found) return std::unexpected(std::move(found.error()));
   if (!(*found)->is_string()) return text(key);
   // Found, so the body is an object holding the key.
-  auto& source = std::get<nlohmann::json>(*owned_).find(key)->get_ref<std::string&>();
+  auto& source = std::get<nlohmann::json>(owned_).find(key)->get_ref<std::string&>();
   // A short text is copied out of the string's own storage, not moved: no
   // byte of it (a password) may stay behind there, wiped once the result is
   // made. The result is made in place, so no moved-from local keeps a copy.

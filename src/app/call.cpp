@@ -28,6 +28,15 @@ std::expected<nlohmann::json, RequestTextError> parse_request_json(std::string_v
                              : RequestTextError::NotJson);
 }
 
+std::expected<CallArgs, RequestTextError> parse_call_args(std::string_view text) {
+  auto value = records::parse_json_value(text);
+  if (value) return CallArgs(std::move(*value));
+  if (value.error().message.starts_with(records::detail::kDepthLimitText)) {
+    return std::unexpected(RequestTextError::NestedTooDeep);
+  }
+  return CallArgs(UnreadableArgs{std::move(value.error().message)});
+}
+
 bool nested_deeper_than(const nlohmann::json& value, int max_depth) {
   std::vector<std::pair<const nlohmann::json*, int>> pending{{&value, 1}};
   while (!pending.empty()) {

@@ -33,10 +33,19 @@ using Responder = std::function<void(Reply)>;
 // A raw-bytes body, which no command of this system accepts.
 using RawBody = std::vector<std::uint8_t>;
 
+// Arguments whose text the JSON reader refused (a lone UTF-16 surrogate, as
+// a page's JSON.stringify can write one): every key a command reads answers
+// with the reader's message.
+struct UnreadableArgs {
+  std::string message;
+};
+
+using CallArgs = std::variant<nlohmann::json, RawBody, UnreadableArgs>;
+
 // One call from the page: the command name, its arguments and a responder.
 struct Call {
   std::string name;
-  std::variant<nlohmann::json, RawBody> args;
+  CallArgs args;
   Responder respond;
 };
 
@@ -56,6 +65,11 @@ enum class RequestTextError { NotJson, NestedTooDeep };
 // Parses one request text with the records' reader. Reading stops at the
 // first container past kMaxRequestDepth, before anything deeper is built.
 [[nodiscard]] std::expected<nlohmann::json, RequestTextError> parse_request_json(std::string_view text);
+
+// The arguments of a page message from their JSON text: the value, or the
+// reader's refusal of the text. Only nesting deeper than kMaxRequestDepth
+// fails the message as a whole.
+[[nodiscard]] std::expected<CallArgs, RequestTextError> parse_call_args(std::string_view text);
 
 // Whether the value nests deeper than `max_depth` levels. Walks without
 // recursion, so any depth is safe to ask about.

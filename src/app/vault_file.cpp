@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <utility>
 
+#include "app/file_identity.h"
 #include "app/os_error.h"
 #include "database/database.h"
 
@@ -22,8 +25,9 @@ namespace {
 
 constexpr std::string_view kScratchPrefix = ".velloran-new-vault-";
 constexpr std::string_view kJournalSuffix = "-journal";
-// The kernel's own limit on links followed in one look-up.
-constexpr int kMaxLinkHops = 40;
+// The files SQLite keeps beside a database: the rollback journal and the
+// write-ahead log with its index. They hold rows as the file does.
+constexpr std::string_view kCompanionSuffixes[] = {kJournalSuffix, "-wal", "-shm"};
 
 std::unexpected<std::string> system_error(int errno_value) {
   return std::unexpected(os_error_text(errno_value));
@@ -84,23 +88,9 @@ std::expected<void, std::string> make_private_directories(const fs::path& folder
   return {};
 }
 
-std::expected<std::vector<fs::path>, std::string> link_chain(const fs::path& path) {
-  std::vector<fs::path> chain{path};
-  for (int hop = 0;; ++hop) {
-    struct stat attributes {};
-    if (::lstat(chain.back().c_str(), &attributes) != 0 || !S_ISLNK(attributes.st_mode)) return chain;
-    if (hop == kMaxLinkHops) return system_error(ELOOP);
-    std::error_code error;
-    fs::path target = fs::read_symlink(chain.back(), error);
-    if (error) return std::unexpected(os_error_text(error));
-    if (target.is_relative()) target = chain.back().parent_path() / target;
-    chain.push_back(std::move(target));
-  }
-}
-
 std::expected<fs::path, std::string> creation_target(const fs::path& path) {
-  auto chain = link_chain(path);
-  if (!chain) return std::unexpected(std::move(chain.error()));
+  auto chain = app::link_chain(path);
+  if (!chain) return system_error(chain.error());
   return chain->back();
 }
 
@@ -161,19 +151,34 @@ void remove_abandoned_scratch_files(const fs::path& folder) {
   }
 }
 
+std::vector<fs::path> vault_file_names(const fs::path& path) {
+  auto chain = app::link_chain(path);
+  std::vector<fs::path> names = chain ? std::move(*chain) : std::vector{path};
+  const fs::path data = names.back();
+  for (const fs::path& base : {data, path}) {
+    for (std::string_view suffix : kCompanionSuffixes)
+      names.emplace_back(base.string() + std::string(suffix));
+    if (data == path) break;
+  }
+  return names;
+}
+
 std::expected<void, std::string> remove_vault_file(const fs::path& path) {
-  auto chain = link_chain(path);
-  if (!chain) return std::unexpected(std::move(chain.error()));
+  auto chain = app::link_chain(path);
+  if (!chain) return system_error(chain.error());
   // The data first: should a link fail to go, nothing is left behind it.
-  // A dangling link's target is missing already.
+  // A dangling link's target is missing already, and the journal of a file
+  // already gone can still be there.
   const fs::path& data = chain->back();
-  if (::unlink(data.c_str()) != 0) {
-    const bool dangling = errno == ENOENT && chain->size() > 1;
-    if (!dangling) return system_error(errno);
+  if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  const std::vector<fs::path> names = vault_file_names(path);
+  for (const fs::path& companion : std::span(names).subspan(chain->size())) {
+    if (::unlink(companion.c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }
   for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
     if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }
+  if (std::ranges::any_of(names, name_exists)) return system_error(EEXIST);
   return {};
 }
 

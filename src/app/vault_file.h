@@ -23,11 +23,6 @@ namespace velloran::app::detail {
 // existing folders are left as they are. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> make_private_directories(const std::filesystem::path& folder);
 
-// The path and each name its symbolic links lead to, in order: the last one
-// is no link (it may be missing). Error: the system's text (a loop of links).
-[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::string> link_chain(
-    const std::filesystem::path& path);
-
 // Whether the name itself is there, a dangling link included.
 [[nodiscard]] bool name_exists(const std::filesystem::path& path);
 
@@ -69,9 +64,15 @@ class ScratchFile {
 // Removes the scratch files in the folder that no creation holds any more.
 void remove_abandoned_scratch_files(const std::filesystem::path& folder);
 
-// Removes the file the path resolves to (never a directory) and the symbolic
-// links that lead to it; a dangling link is removed on its own. Error: the
-// system's text.
+// The names that hold a vault's rows: the path, the names its links lead to,
+// and the journal and write-ahead files beside the last of them and beside
+// the path.
+[[nodiscard]] std::vector<std::filesystem::path> vault_file_names(const std::filesystem::path& path);
+
+// Removes the file the path resolves to (never a directory), its journal and
+// write-ahead files and the symbolic links that lead to it; a dangling link
+// is removed on its own. Succeeds only when none of vault_file_names is
+// left. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> remove_vault_file(const std::filesystem::path& path);
 
 // The folder itself when it is no link, else where its links lead.

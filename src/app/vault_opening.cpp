@@ -80,8 +80,7 @@ std::expected<OpenedVault, std::string> finish_creation(PreparedCreation prepare
   if (auto published = prepared.scratch->publish(prepared.target); !published) {
     return std::unexpected("Failed to create database file: " + published.error());
   }
-  struct stat identity {};
-  ::stat(prepared.target.c_str(), &identity);
+  const auto identity = file_identity(prepared.target.string());
 
   auto database = database::Database::open(database_url(prepared.vault_path));
   if (!database) return std::unexpected(database.error().display());

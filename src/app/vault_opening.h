@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "app/file_identity.h"
 #include "app/vault_file.h"
 #include "crypto/crypto_manager.h"
 #include "crypto/key_derivation.h"
@@ -25,7 +24,7 @@ struct OpenedVault {
   bool created = false;
   // The file a creation made, to take back should the vault not be installed.
   std::filesystem::path created_file;
-  struct stat created_identity {};
+  std::optional<FileIdentity> created_identity;
 };
 
 // The unlock path up to the key: the vault file opened, or why it did not

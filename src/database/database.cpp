@@ -209,7 +209,8 @@ bool holds_no_table(const std::string& path) {
   bool empty = false;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, detail::sql::kAnyTable.data(), static_cast<int>(detail::sql::kAnyTable.size()),
+                           &statement, nullptr) == SQLITE_OK) {
       empty = sqlite3_step(statement) == SQLITE_DONE;
     }
     sqlite3_finalize(statement);

@@ -153,6 +153,9 @@ class Database {
   [[nodiscard]] std::expected<records::VaultStats, DatabaseError> get_stats() const;
   [[nodiscard]] std::expected<Payload, DatabaseError> decrypt_item(const records::VaultItem& item,
                                                                    PayloadKind kind) const;
+  // Whether the envelope opens with the key decrypt_item opens with (never
+  // without a manager): it is decrypted and the plaintext wiped and let go.
+  [[nodiscard]] bool opens_with_vault_key(const records::EncryptedData& envelope) const;
   // get_item, then decrypt_item of what it found, with the same errors in
   // turn; the envelope is decoded straight from the row's text and the row
   // let go before the payload is read, so a document's envelope is never
@@ -165,7 +168,7 @@ class Database {
       std::string_view id) const;
 
   // The pool as it stands (closed or not, connections open), to look at:
-  // every statement on the file runs through this class.
+  // every statement on an open vault's file runs through this class.
   [[nodiscard]] const ConnectionPool& connections() const { return *pool_; }
 
   // The path of the vault file, as given to open.

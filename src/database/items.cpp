@@ -210,22 +210,16 @@ std::expected<std::string, DatabaseError> Database::create_item_json(std::string
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(plaintext.data());
   const std::size_t data_length = crypto::CryptoManager::sealed_text_length(plaintext.size());
 
-  // The item's text is written first with an empty data text and a nonce
-  // of the right length, both Base64 and so written as they are; the data
-  // text is then sealed into the gap made for it, and the nonce put in.
-  constexpr std::string_view kNoncePlaceholder = "AAAAAAAAAAAAAAAA";
-  constexpr std::string_view kDataStart = "{\"data\":\"";
-  constexpr std::string_view kNonceStart = "\",\"nonce\":\"";
-  records::VaultItem item = new_item(title, type, records::EncryptedData{"", std::string(kNoncePlaceholder)});
+  // The item's text is written first with empty data and nonce texts, the
+  // writer marking where they lie; the data text is then sealed into a gap
+  // made at its place, and the nonce text put at its own. Both are Base64,
+  // which JSON holds as it is.
+  records::VaultItem item = new_item(title, type, records::EncryptedData{});
   std::string json;
   json.reserve(256 + item.id.size() + 6 * item.title.size() + data_length);
-  records::TextSpan envelope_span;
-  records::write_vault_item_json_marking_envelope(json, item, envelope_span);
-  const std::string_view written = std::string_view(json).substr(envelope_span.offset);
-  if (!written.starts_with(kDataStart) || !written.substr(kDataStart.size()).starts_with(kNonceStart)) {
-    return query_error("the item's text is not in the form its envelope is sealed into");
-  }
-  const std::size_t data_at = envelope_span.offset + kDataStart.size();
+  records::EnvelopeSpans spans;
+  records::write_vault_item_json_marking_envelope(json, item, spans);
+  const std::size_t data_at = spans.data.offset;
   const std::size_t tail = json.size() - data_at;
   // Every new byte is written below: the gap by the sealing, the rest by the move.
   json.resize_and_overwrite(json.size() + data_length, [](char*, std::size_t n) { return n; });
@@ -233,11 +227,11 @@ std::expected<std::string, DatabaseError> Database::create_item_json(std::string
   auto nonce = crypto_->encrypt_into({bytes, plaintext.size()}, json.data() + data_at);
   std::string().swap(plaintext);
   if (!nonce) return std::unexpected(DatabaseError::encryption(std::move(nonce.error())));
-  json.replace(data_at + data_length + kNonceStart.size(), kNoncePlaceholder.size(), *nonce);
+  json.insert(spans.nonce.offset + data_length, *nonce);
 
   // The row stores the very envelope text the item's JSON carries.
-  const std::string_view envelope_text =
-      std::string_view(json).substr(envelope_span.offset, envelope_span.length + data_length);
+  const std::string_view envelope_text = std::string_view(json).substr(
+      spans.envelope.offset, spans.envelope.length + data_length + nonce->size());
   if (auto inserted = insert_row(*pool_, detail::sql::kInsertItem, item, envelope_text); !inserted) {
     return query_error(std::move(inserted.error()));
   }
@@ -369,6 +363,14 @@ std::expected<Payload, DatabaseError> Database::decrypt_item(const records::Vaul
   // Read into the payload's own strings, then freed wiped.
   const crypto::WipedOnExit wipe_plaintext(*plaintext);
   return read_payload(*plaintext, kind);
+}
+
+bool Database::opens_with_vault_key(const records::EncryptedData& envelope) const {
+  if (!crypto_) return false;
+  auto plaintext = crypto_->decrypt(envelope);
+  if (!plaintext) return false;
+  const crypto::WipedOnExit wipe_plaintext(*plaintext);
+  return true;
 }
 
 std::expected<std::string, DatabaseError> Database::decrypt_row(std::string_view id) const {

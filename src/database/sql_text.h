@@ -77,4 +77,7 @@ inline constexpr std::string_view kLatestUpdate = "SELECT MAX(updated_at) as las
 inline constexpr std::string_view kStorageBytes =
     "SELECT COALESCE(SUM(LENGTH(encrypted_data)), 0) as total_storage_bytes FROM vault_items";
 
+// Whether a file holds any table at all, asked of a file that may be no vault.
+inline constexpr std::string_view kAnyTable = "SELECT 1 FROM sqlite_master LIMIT 1";
+
 }  // namespace velloran::database::detail::sql

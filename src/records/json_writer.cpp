@@ -76,6 +76,20 @@ void append_value(std::string& out, const std::optional<Timestamp>& t) {
   }
 }
 
+// A value whose written text, inside its quotes, is recorded in `span`.
+template <typename Text>
+struct Marked {
+  const Text& text;
+  TextSpan& span;
+};
+
+template <typename Text>
+void append_value(std::string& out, const Marked<Text>& marked) {
+  const std::size_t start = out.size();
+  append_value(out, marked.text);
+  marked.span = {start + 1, out.size() - start - 2};
+}
+
 template <typename Value>
 struct Field {
   std::string_view key;
@@ -99,6 +113,15 @@ void append_object(std::string& out, const Field<Values>&... fields) {
   };
   (append_field(fields.key, fields.value), ...);
   out.push_back('}');
+}
+
+// The one layout of an envelope, copied or read in place.
+template <typename Text>
+void append_envelope(std::string& out, const Text& data, const Text& nonce, EnvelopeSpans& spans) {
+  spans.envelope.offset = out.size();
+  append_object(out, Field{"data", Marked<Text>{data, spans.data}},
+                Field{"nonce", Marked<Text>{nonce, spans.nonce}});
+  spans.envelope.length = out.size() - spans.envelope.offset;
 }
 
 }  // namespace
@@ -137,7 +160,8 @@ void write_item_type_json(std::string& out, ItemType type) {
 }
 
 void write_encrypted_data_json(std::string& out, const EncryptedData& data) {
-  detail::append_object(out, detail::Field{"data", data.data}, detail::Field{"nonce", data.nonce});
+  EnvelopeSpans spans;
+  detail::append_envelope(out, data.data, data.nonce, spans);
 }
 
 void write_tags_json(std::string& out, std::span<const std::string> tags) {
@@ -145,7 +169,7 @@ void write_tags_json(std::string& out, std::span<const std::string> tags) {
 }
 
 void write_vault_item_json(std::string& out, const VaultItem& item) {
-  TextSpan envelope;
+  EnvelopeSpans envelope;
   write_vault_item_json_marking_envelope(out, item, envelope);
 }
 
@@ -154,7 +178,7 @@ namespace {
 
 // Both item forms, copied or read in place, through the one writer.
 template <typename Item>
-void append_item(std::string& out, const Item& item, TextSpan& envelope) {
+void append_item(std::string& out, const Item& item, EnvelopeSpans& envelope) {
   out.append("{\"id\":");
   write_json_string(out, item.id);
   out.append(",\"title\":");
@@ -162,9 +186,7 @@ void append_item(std::string& out, const Item& item, TextSpan& envelope) {
   out.append(",\"item_type\":");
   write_item_type_json(out, item.item_type);
   out.append(",\"encrypted_data\":");
-  envelope.offset = out.size();
-  append_object(out, Field{"data", item.encrypted_data.data}, Field{"nonce", item.encrypted_data.nonce});
-  envelope.length = out.size() - envelope.offset;
+  append_envelope(out, item.encrypted_data.data, item.encrypted_data.nonce, envelope);
   out.append(",\"created_at\":");
   append_timestamp_string(out, item.created_at);
   out.append(",\"updated_at\":");
@@ -177,12 +199,13 @@ void append_item(std::string& out, const Item& item, TextSpan& envelope) {
 }  // namespace
 }  // namespace detail
 
-void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope) {
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item,
+                                            EnvelopeSpans& envelope) {
   detail::append_item(out, item, envelope);
 }
 
 void write_vault_item_text_json(std::string& out, const VaultItemText& item) {
-  TextSpan envelope;
+  EnvelopeSpans envelope;
   detail::append_item(out, item, envelope);
 }
 

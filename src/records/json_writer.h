@@ -16,9 +16,17 @@ struct TextSpan {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-// The same text, also telling where the value of its encrypted_data member
-// lies in `out`: the envelope exactly as write_encrypted_data_json writes it.
-void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, TextSpan& envelope);
+// Where the envelope of a written item lies in the text: the whole value of
+// its encrypted_data member (exactly as write_encrypted_data_json writes
+// it), and its data and nonce texts inside their quotes.
+struct EnvelopeSpans {
+  TextSpan envelope;
+  TextSpan data;
+  TextSpan nonce;
+};
+// The same text as write_vault_item_json, also telling where its envelope's
+// pieces lie in `out`, so that a text can be put in their place.
+void write_vault_item_json_marking_envelope(std::string& out, const VaultItem& item, EnvelopeSpans& envelope);
 void write_vault_items_json(std::string& out, std::span<const VaultItem> items);
 // The same text as write_vault_item_json, from an item read in place.
 void write_vault_item_text_json(std::string& out, const VaultItemText& item);

@@ -26,18 +26,19 @@ int Application::run() {
   return 0;
 }
 
-void Application::on_message(std::string name, nlohmann::json args, app::Responder respond) {
+void Application::on_message(std::string name, app::CallArgs args, app::Responder respond) {
   switch (route_for(name)) {
     case Route::Denied:
       respond(app::Reply::failure(not_allowed_text(name)));
       return;
-    case Route::Framework:
-      run_plugin(name, args, std::move(respond));
+    case Route::Framework: {
+      const auto* json = std::get_if<nlohmann::json>(&args);
+      run_plugin(name, json != nullptr ? *json : nlohmann::json::object(), std::move(respond));
       return;
+    }
     case Route::Command:
       break;
   }
-  if (args.is_discarded()) args = nlohmann::json::object();
   app::Call call{name, std::move(args), std::move(respond)};
   if (!handler_(command_runtime_, call)) {
     call.respond(app::Reply::failure(app::command_not_found_text(name)));

@@ -36,7 +36,7 @@ class Application {
   Application(ApplicationContext context, std::vector<Plugin> plugins, std::unique_ptr<app::AppState> state,
               CommandHandler handler);
 
-  void on_message(std::string name, nlohmann::json args, app::Responder respond);
+  void on_message(std::string name, app::CallArgs args, app::Responder respond);
   void run_plugin(std::string_view name, const nlohmann::json& args, app::Responder respond);
 
   ApplicationContext context_;

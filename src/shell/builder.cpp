@@ -42,11 +42,11 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Applicat
   for (const auto& plugin : application->plugins_) {
     if (!plugin.page_script.empty()) scripts.push_back(plugin.page_script);
   }
-  auto window = Window::create(
-      application->context_, scripts,
-      [app = application.get()](std::string name, nlohmann::json args, app::Responder respond) {
-        app->on_message(std::move(name), std::move(args), std::move(respond));
-      });
+  auto window =
+      Window::create(application->context_, scripts,
+                     [app = application.get()](std::string name, app::CallArgs args, app::Responder respond) {
+                       app->on_message(std::move(name), std::move(args), std::move(respond));
+                     });
   if (!window) return std::unexpected(window.error());
   application->window_ = std::move(*window);
   return application;

@@ -54,18 +54,15 @@ std::string string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-// The arguments of a page message; a text that is no JSON gives a discarded
-// value, as the reader marks it. Nesting is limited as in every transport.
-std::expected<nlohmann::json, app::RequestTextError> json_property(JSCValue* object, const char* name) {
-  std::expected<nlohmann::json, app::RequestTextError> parsed = nlohmann::json::object();
+// The arguments of a page message, or the reader's refusal of their text.
+// Nesting is limited as in every transport.
+std::expected<app::CallArgs, app::RequestTextError> json_property(JSCValue* object, const char* name) {
+  std::expected<app::CallArgs, app::RequestTextError> parsed = nlohmann::json::object();
   JSCValue* value = jsc_value_object_get_property(object, name);
   if (value && !jsc_value_is_undefined(value)) {
     char* text = jsc_value_to_json(value, 0);
     if (text) {
-      parsed = app::parse_request_json(text);
-      if (!parsed && parsed.error() == app::RequestTextError::NotJson) {
-        parsed = nlohmann::json(nlohmann::json::value_t::discarded);
-      }
+      parsed = app::parse_call_args(text);
       g_free(text);
     }
   }

@@ -23,7 +23,7 @@ class Window {
  public:
   // Receives every bridge message of the page: the command name, its
   // arguments and the responder that answers the page's promise.
-  using MessageSink = std::function<void(std::string name, nlohmann::json args, app::Responder respond)>;
+  using MessageSink = std::function<void(std::string name, app::CallArgs args, app::Responder respond)>;
 
   // Needs GTK initialised. `page_scripts` are injected at document start, in
   // order, into pages of our origin only.

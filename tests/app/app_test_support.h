@@ -32,8 +32,7 @@ class Harness {
 
   // Dispatches and returns the reply to come. An unknown name is answered
   // with the transport's text, as the window would.
-  std::future<Reply> send(std::string name,
-                          std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
+  std::future<Reply> send(std::string name, CallArgs args = nlohmann::json::object()) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();
     Call call{std::move(name), std::move(args),
@@ -43,7 +42,7 @@ class Harness {
   }
 
   // Dispatches and waits for the reply.
-  Reply call(std::string name, std::variant<nlohmann::json, RawBody> args = nlohmann::json::object()) {
+  Reply call(std::string name, CallArgs args = nlohmann::json::object()) {
     auto future = send(std::move(name), std::move(args));
     if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
       ADD_FAILURE() << "no reply within two minutes";

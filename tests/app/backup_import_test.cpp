@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backup_test_files.h"
 #include "records/json_reader.h"
@@ -15,6 +16,7 @@ namespace {
 using ::testing::StartsWith;
 
 constexpr std::string_view kBackupPassword = "backup pass";
+constexpr std::string_view kSealedElsewhere = "Backup items are sealed with another master password";
 
 std::string imported_text(int imported, int skipped) {
   return "Successfully imported " + std::to_string(imported) + " items from backup (" +
@@ -49,7 +51,7 @@ json open_every_item(CommandHarness& harness) {
   return opened;
 }
 
-TEST(BackupImport, RoundTripsThroughTheSameVaultAFreshOneAndAStrangersOne) {
+TEST(BackupImport, RoundTripsThroughTheSameVaultAndAFreshOneButNotAStrangersOne) {
   CommandHarness harness;
   harness.open_vault();
   const std::string large_data(14'000'000, 'Q');
@@ -70,14 +72,52 @@ TEST(BackupImport, RoundTripsThroughTheSameVaultAFreshOneAndAStrangersOne) {
   EXPECT_EQ(value_of(harness.call("get_all_items")), items);
   EXPECT_EQ(open_every_item(harness), payloads);
 
-  // Into a vault of another master password: stored, but sealed.
+  // Into a vault of another master password: nothing it could never open.
   harness.open_vault("someone else's password", "other-password.db");
-  EXPECT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(3, 0));
-  EXPECT_EQ(value_of(harness.call("get_all_items")), items);
-  const json sealed = open_every_item(harness);
-  EXPECT_EQ(sealed.size(), 3U);
-  for (const auto& [id, payload] : sealed.items()) {
-    EXPECT_EQ(payload, "Encryption error: Decryption failed: aead error") << id;
+  EXPECT_EQ(error_of(harness.call("import_vault", backup_args(path, kBackupPassword))), kSealedElsewhere);
+  EXPECT_EQ(value_of(harness.call("get_all_items")), json::array());
+}
+
+// A backup sealed with any backup password can hold envelopes of any key, or
+// none: each must open with the vault's own key before it is inserted.
+TEST(BackupImport, StopsAtTheFirstItemTheVaultCannotOpen) {
+  CommandHarness harness;
+  auto item_with = [](std::string id, json envelope) {
+    json item = backup_item(id, id);
+    item["encrypted_data"] = std::move(envelope);
+    return item;
+  };
+  const json forged = {{"data", "AAAAAAAAAAAAAAAAAAAAAA=="}, {"nonce", "AAAAAAAAAAAAAAAA"}};
+  // 24 MiB of valid Base64: opening it must not be what lets it in.
+  const json huge = {{"data", std::string(24 * 1024 * 1024, 'A')}, {"nonce", "AAAAAAAAAAAAAAAA"}};
+  const json not_base64 = {{"data", "not base64!"}, {"nonce", "AAAAAAAAAAAAAAAA"}};
+  struct Case {
+    const char* name;
+    json items;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"sealed with another master password",
+       {item_with("a", sealed_envelope("another master password")),
+        item_with("b", sealed_envelope("another master password"))},
+       {}},
+      {"forged envelopes", {item_with("a", forged), item_with("b", forged)}, {}},
+      {"one huge forged envelope", {item_with("a", huge)}, {}},
+      {"data that is no Base64", {item_with("a", not_base64)}, {}},
+      {"a good item, then a forged one, then a good one",
+       {backup_item("good", "good"), item_with("bad", forged), backup_item("after", "after")},
+       {"good"}},
+  };
+  int vault = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.open_vault(kMasterPassword, "vault-" + std::to_string(++vault) + ".db");
+    const std::string path = harness.folder().file("backup.vault");
+    write_backup(path, kBackupPassword, backup_document(c.items).dump());
+    EXPECT_EQ(error_of(harness.call("import_vault", backup_args(path, kBackupPassword))), kSealedElsewhere);
+    std::vector<std::string> kept;
+    for (const auto& item : value_of(harness.call("get_all_items"))) kept.push_back(item["id"]);
+    EXPECT_EQ(kept, c.kept);
   }
 }
 
@@ -177,7 +217,8 @@ TEST(BackupImport, StoresColumnsAsCreatedItemsAreStored) {
   item["created_at"] = "2024-03-10T12:00:00.5+02:00";
   item["updated_at"] = "2024-03-10 12:00:00 +02:00";
   item["tags"] = {"money", "ü"};
-  item["encrypted_data"] = json::array({"AAAA", "BBBBBBBBBBBBBBBB"});
+  const json envelope = sealed_envelope();
+  item["encrypted_data"] = json::array({envelope["data"], envelope["nonce"]});
   const std::string path = harness.folder().file("backup.vault");
   write_backup(path, kBackupPassword, backup_document({item}).dump());
   ASSERT_EQ(value_of(harness.call("import_vault", backup_args(path, kBackupPassword))), imported_text(1, 0));
@@ -191,7 +232,7 @@ TEST(BackupImport, StoresColumnsAsCreatedItemsAreStored) {
   EXPECT_EQ(column("created_at"), "2024-03-10T10:00:00.500+00:00");
   EXPECT_EQ(column("updated_at"), "2024-03-10T10:00:00+00:00");
   EXPECT_EQ(column("tags"), "[\"money\",\"ü\"]");
-  EXPECT_EQ(column("encrypted_data"), R"({"data":"AAAA","nonce":"BBBBBBBBBBBBBBBB"})");
+  EXPECT_EQ(column("encrypted_data"), envelope.dump());
 }
 
 TEST(BackupImport, RefusedInsertStopsTheImportAndKeepsEarlierRows) {

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -41,12 +42,30 @@ inline std::string open_backup(const std::string& path, std::string_view backup_
   return *document;
 }
 
-// A well-formed backup item of its own id and title.
+// A note's payload sealed as a vault of `master_password` seals it. The
+// managers are derived once per password: a derivation takes a while.
+inline nlohmann::json sealed_envelope(std::string_view master_password = kMasterPassword) {
+  static std::map<std::string, crypto::CryptoManager, std::less<>> managers;
+  auto found = managers.find(master_password);
+  if (found == managers.end()) {
+    auto manager = crypto::CryptoManager::create(master_password);
+    EXPECT_TRUE(manager.has_value());
+    if (!manager) return nullptr;
+    found = managers.emplace(std::string(master_password), std::move(*manager)).first;
+  }
+  auto envelope = found->second.encrypt(R"({"content":"note text","is_markdown":false})");
+  EXPECT_TRUE(envelope.has_value());
+  if (!envelope) return nullptr;
+  return {{"data", envelope->data}, {"nonce", envelope->nonce}};
+}
+
+// A well-formed backup item of its own id and title, its payload sealed
+// under the harness's master password.
 inline nlohmann::json backup_item(std::string id, std::string title) {
   return {{"id", std::move(id)},
           {"title", std::move(title)},
           {"item_type", "Note"},
-          {"encrypted_data", {{"data", "AAAAAAAAAAAAAAAAAAAAAA=="}, {"nonce", "AAAAAAAAAAAAAAAA"}}},
+          {"encrypted_data", sealed_envelope()},
           {"created_at", "2024-01-01T00:00:00Z"},
           {"updated_at", "2024-01-01T00:00:00Z"},
           {"tags", nlohmann::json::array()}};

@@ -14,6 +14,7 @@
 
 #include "app_test_support.h"
 #include "crypto/password_generator.h"
+#include "records/json_reader.h"
 #include "support/thread_switches.h"
 
 namespace velloran::app::testing {
@@ -129,6 +130,35 @@ TEST(Dispatcher, RefusesArgumentsNestedDeeperThanTheRecordsReaders) {
   }
 }
 
+// A page's JSON.stringify writes a lone surrogate as its escape, which no
+// UTF-8 text can hold: the key is there, but its text cannot be read.
+TEST(Dispatcher, AnswersArgumentsTheReaderRefusesWithTheReadersText) {
+  struct Case {
+    const char* command;
+    const char* key;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"initialize_vault", "masterPassword", R"({"masterPassword":"\ud800"})"},
+      {"initialize_vault", "masterPassword", R"({"masterPassword":"pass\udc00word"})"},
+      {"create_note", "title", R"({"title":"t","content":"\ud800","isMarkdown":false})"},
+      {"get_item", "id", R"({"id":"\ud83d"})"},
+      {"import_vault", "filePath", R"({"filePath":"/x","backupPassword":"\ud800"})"},
+  };
+  Harness harness;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto args = parse_call_args(c.text);
+    ASSERT_TRUE(args.has_value());
+    const std::string reader_message = records::parse_json_value(c.text).error().message;
+    EXPECT_TRUE(is_failure(
+        harness.call(c.command, std::move(*args)),
+        "invalid args `" + std::string(c.key) + "` for command `" + c.command + "`: " + reader_message));
+  }
+  // Nesting past the limit still refuses the whole message.
+  EXPECT_EQ(parse_call_args(nested_arrays(129)).error(), RequestTextError::NestedTooDeep);
+}
+
 TEST(Greet, GreetsByNameIncludingTheEmptyName) {
   Harness app;
   EXPECT_TRUE(is_success(app.call("greet", nlohmann::json{{"name", "Ada"}}),
@@ -170,7 +200,7 @@ TEST(GeneratePassword, RefusesLengthsBeyondTheBound) {
 TEST(Dispatcher, RejectsTheFirstBadArgumentWithTheReadersText) {
   struct Case {
     const char* command;
-    std::variant<nlohmann::json, RawBody> body;
+    CallArgs body;
     const char* error;
   };
   const auto json = [](const char* text) { return nlohmann::json::parse(text); };

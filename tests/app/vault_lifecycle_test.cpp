@@ -635,6 +635,95 @@ TEST(SelfDestructVault, ReportsALinkedVaultFileThatCannotBeRemoved) {
   EXPECT_TRUE(fs::exists(home.root() / "elsewhere" / "real.db"));
 }
 
+// A child process that holds the vault open in write-ahead mode, its last
+// write still in the log, until it is let go.
+class VaultHolder {
+ public:
+  explicit VaultHolder(const fs::path& vault) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      sqlite3* db = nullptr;
+      sqlite3_open(vault.c_str(), &db);
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                   "INSERT INTO vault_metadata (key, value) VALUES ('held', 'yes');",
+                   nullptr, nullptr, nullptr);
+      char byte = 1;
+      (void)!::write(ready[1], &byte, 1);
+      (void)!::read(release[0], &byte, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+  }
+  VaultHolder(const VaultHolder&) = delete;
+  VaultHolder& operator=(const VaultHolder&) = delete;
+  ~VaultHolder() { let_go(); }
+
+  void let_go() {
+    if (release_ >= 0) ::close(std::exchange(release_, -1));
+    if (pid_ > 0) ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+};
+
+// The journal and the write-ahead files hold titles and envelopes as the
+// vault file does: success means none of them is left.
+TEST(SelfDestructVault, RemovesTheJournalAndWriteAheadFilesBesideTheVault) {
+  const char* const kCompanions[] = {"vault.db-journal", "vault.db-wal", "vault.db-shm"};
+  struct Case {
+    const char* what;
+    bool vault_file;
+    bool held_elsewhere;
+  };
+  const Case cases[] = {
+      {"the first command, a killed process's files beside the vault", true, false},
+      {"only the files beside a vault already gone", false, false},
+      {"another process holds the vault in write-ahead mode", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataHome home;
+    {
+      Harness app;
+      ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+      ASSERT_TRUE(app.call("create_note", kNoteArgs).ok);
+    }
+    std::optional<VaultHolder> holder;
+    if (c.held_elsewhere) {
+      holder.emplace(home.vault_file());
+      ASSERT_TRUE(fs::exists(home.data_folder() / "vault.db-wal"));
+    }
+    for (const char* name : kCompanions) {
+      if (!fs::exists(home.data_folder() / name)) std::ofstream(home.data_folder() / name) << "titles";
+    }
+    if (!c.vault_file) fs::remove(home.vault_file());
+
+    Harness app;
+    EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+    if (holder) holder->let_go();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home.vault_file())));
+    for (const char* name : kCompanions) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(home.data_folder() / name))) << name;
+    }
+  }
+}
+
 // An unlock whose work began before a self-destruct answered must not leave
 // a vault open on the deleted file. The unlock is held at its first statement
 // by a lock on the file until the self-destruct has answered.

@@ -181,6 +181,34 @@ TEST(VaultStatsJson, WritesSignedCountsAndNullWhenNothingWasAccessed) {
             R"("total_storage_bytes":7,"last_accessed":"1970-01-01T00:00:00.500Z"})");
 }
 
+// Item creation writes an item with empty envelope texts and then puts the
+// sealed texts where the spans say: a span that misses its text by a byte
+// stores an envelope that no longer opens.
+TEST(VaultItemJson, MarksTheEnvelopeAndItsTextsWhereTheyAreWritten) {
+  struct Case {
+    const char* title;
+    EncryptedData envelope;
+  };
+  const Case cases[] = {
+      {"plain", {"", ""}},
+      {"quotes \"and\" \\ escapes\n", {"ZGF0YQ==", "bm9uY2U="}},
+      {"", {"a+/b", ""}},
+      {"\x01", {"", "AAAAAAAAAAAAAAAA"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const VaultItem item{"id", c.title, ItemType::Note, c.envelope, Timestamp{0, 0}, Timestamp{0, 0}, {"t"}};
+    std::string out = "prefix";
+    EnvelopeSpans spans;
+    write_vault_item_json_marking_envelope(out, item, spans);
+    EXPECT_EQ(out.substr(6), written(item, write_vault_item_json));
+    const auto at = [&out](TextSpan span) { return out.substr(span.offset, span.length); };
+    EXPECT_EQ(at(spans.envelope), written(c.envelope, write_encrypted_data_json));
+    EXPECT_EQ(at(spans.data), c.envelope.data);
+    EXPECT_EQ(at(spans.nonce), c.envelope.nonce);
+  }
+}
+
 TEST(VaultItemJson, WritesEveryFieldInDeclarationOrder) {
   const VaultItem item{"id-1",
                        "My \"bank\"",

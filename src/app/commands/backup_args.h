@@ -20,7 +20,7 @@ struct BackupArgs {
   ~BackupArgs() { OPENSSL_cleanse(backup_password.data(), backup_password.capacity()); }
 };
 
-inline std::expected<BackupArgs, ArgError> decode_backup_args(const Args& args) {
+inline std::expected<BackupArgs, ArgError> decode_backup_args(const ConsumingArgs& args) {
   auto file_path = args.text("filePath");
   if (!file_path) return std::unexpected(std::move(file_path.error()));
   auto backup_password = args.take_text("backupPassword");

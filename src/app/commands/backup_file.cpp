@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/os_error.h"
@@ -21,9 +19,6 @@ namespace {
 // A path with a NUL byte would name a different, shorter path at the system
 // call; it is refused instead.
 constexpr std::string_view kNulInPathText = "file name contained an unexpected NUL byte";
-
-// The kernel's own bound on links followed in one path.
-constexpr int kMaxLinkHops = 40;
 
 class FileDescriptor {
  public:
@@ -59,10 +54,6 @@ std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_er
 
 std::unexpected<std::string> refusal(std::string_view text) { return std::unexpected(std::string(text)); }
 
-FileIdentity identity_of(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 bool is_device_pipe_or_socket(mode_t mode) {
   return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
 }
@@ -87,37 +78,6 @@ void sync_folder(const std::string& folder) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-// The path that writing through `path` would create or replace: links at the
-// last component are followed as the kernel follows them, a dangling one
-// included, so its target is the file written. A relative link is read from
-// the link's own folder, left for the kernel to resolve (".." included).
-std::expected<std::string, int> follow_links(std::string path) {
-  for (int hops = 0;; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    if (hops == kMaxLinkHops) return std::unexpected(ELOOP);
-    std::error_code error;
-    const std::string target = std::filesystem::read_symlink(path, error).string();
-    if (error) return std::unexpected(error.value());
-    if (target.empty()) return std::unexpected(ENOENT);
-    const auto slash = path.rfind('/');
-    if (target.front() == '/' || slash == std::string::npos) {
-      path = target;
-    } else {
-      path.resize(slash + 1);
-      path += target;
-    }
-  }
-}
-
-// Whether `path` still names the file open at `fd`.
-bool names_file(const std::string& path, int fd) {
-  struct stat by_name {};
-  struct stat by_handle {};
-  return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_handle) == 0 &&
-         identity_of(by_name) == identity_of(by_handle);
 }
 
 // The hidden partial file beside `name`: of fixed length, so a name near the
@@ -180,20 +140,16 @@ bool folder_takes_no_new_file(int error) { return error == EACCES || error == EP
 
 }  // namespace
 
-std::optional<FileIdentity> file_identity(const std::string& path) {
-  struct stat info {};
-  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return identity_of(info);
-}
-
 std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view content,
                                                        std::span<const FileIdentity> vault_files) {
   if (path.find('\0') != std::string::npos) return refusal(kNulInPathText);
   // "folder/" names a folder whatever is there, as creating it would report.
   if (path.empty() || path.back() == '/') return os_failure(path.empty() ? ENOENT : EISDIR);
-  auto followed = follow_links(path);
+  // Links at the last component are followed as the kernel follows them, a
+  // dangling one included, so its target is the file written.
+  auto followed = link_chain(path);
   if (!followed) return os_failure(followed.error());
-  const std::string destination = std::move(*followed);
+  const std::string destination = followed->back().string();
   if (destination.back() == '/') return os_failure(EISDIR);
 
   // A target already there is opened for writing first: what a direct write

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/file_identity.h"
+
 // Whole-file access for backups. Failures carry the file system's text, the
 // system's message followed by " (os error N)", or one of the texts below.
 namespace velloran::app::commands {
@@ -15,18 +17,6 @@ inline constexpr std::string_view kExportOntoVaultText = "Cannot export onto the
 inline constexpr std::string_view kExportOverSpecialFileText = "Cannot export over a device, pipe or socket";
 inline constexpr std::string_view kExportInProgressText = "Another export to this file is in progress";
 inline constexpr std::string_view kImportFromSpecialFileText = "Cannot import from a device, pipe or socket";
-
-// A file as its device and inode number: two paths that agree here name the
-// same file, whatever links or ".." lead to it.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// The identity of what `path` leads to, links followed; none when nothing
-// can be found there.
-[[nodiscard]] std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Writes `content` as the whole file at `path`, links followed (a dangling
 // link creates its target). A new or existing regular file is replaced so

@@ -16,6 +16,8 @@ namespace velloran::app::commands {
 
 namespace {
 
+constexpr std::string_view kSealedElsewhereText = "Backup items are sealed with another master password";
+
 // The items of the backup file, opened with the backup password. Each stage's
 // text is dropped once the next one is read from it.
 WorkResult<std::vector<records::VaultItem>> read_backup_file(const BackupArgs& args) {
@@ -41,7 +43,9 @@ WorkResult<std::vector<records::VaultItem>> read_backup_file(const BackupArgs& a
 
 // Inserts in file order, each row committed by itself: a stop keeps the rows
 // inserted before it, and an id already present (in the vault or earlier in
-// the file) is skipped.
+// the file) is skipped. The backup's own key proves nothing about its items:
+// one that this vault's key cannot open (sealed by a vault of another master
+// password, or forged) would only ever fail to load, so it stops the import.
 WorkResult<std::string> import_from_file(const database::Database& db, BackupArgs& args) {
   auto items = read_backup_file(args);
   if (!items) return std::unexpected(std::move(items.error()));
@@ -49,6 +53,8 @@ WorkResult<std::string> import_from_file(const database::Database& db, BackupArg
   std::int32_t imported = 0;
   std::int32_t skipped = 0;
   for (const records::VaultItem& item : *items) {
+    if (!db.opens_with_vault_key(item.encrypted_data))
+      return std::unexpected(std::string(kSealedElsewhereText));
     auto inserted = db.insert_item(item);
     if (!inserted)
       return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error().detail());

@@ -16,7 +16,7 @@ struct NewItem {
   database::Payload payload;
 };
 
-std::expected<NewItem, ArgError> decode_note(const Args& args) {
+std::expected<NewItem, ArgError> decode_note(const ConsumingArgs& args) {
   auto title = args.text("title");
   if (!title) return std::unexpected(std::move(title.error()));
   auto content = args.take_text("content");
@@ -26,12 +26,12 @@ std::expected<NewItem, ArgError> decode_note(const Args& args) {
   return NewItem{std::move(*title), records::NoteData{std::move(*content), *is_markdown}};
 }
 
-std::expected<NewItem, ArgError> decode_password(const Args& args) {
+std::expected<NewItem, ArgError> decode_password(const ConsumingArgs& args) {
   auto title = args.text("title");
   if (!title) return std::unexpected(std::move(title.error()));
   auto username = args.text("username");
   if (!username) return std::unexpected(std::move(username.error()));
-  auto password = args.text("password");
+  auto password = args.take_text("password");
   if (!password) return std::unexpected(std::move(password.error()));
   auto website = args.optional_text("website");
   if (!website) return std::unexpected(std::move(website.error()));
@@ -41,7 +41,7 @@ std::expected<NewItem, ArgError> decode_password(const Args& args) {
                                                           std::move(*website), std::move(*notes)}};
 }
 
-std::expected<NewItem, ArgError> decode_document(const Args& args) {
+std::expected<NewItem, ArgError> decode_document(const ConsumingArgs& args) {
   auto title = args.text("title");
   if (!title) return std::unexpected(std::move(title.error()));
   auto filename = args.text("filename");

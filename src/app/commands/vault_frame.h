@@ -81,12 +81,13 @@ struct WorkValue<WorkResult<T>> {
 
 }  // namespace detail
 
-// Runs one command in the frame. `decode(const Args&)` returns
+// Runs one command in the frame. `decode(const ConsumingArgs&)` (or
+// `decode(const Args&)`, for a command that takes no secret) returns
 // std::expected<Decoded, ArgError>; `work(const database::Database&,
 // Decoded&)` returns WorkResult<T> and runs under the database slot.
 template <typename Decode, typename Work>
 asio::awaitable<void> run_in_vault_frame(AppState& state, Call call, Decode decode, Work work) {
-  auto decoded = decode(Args(call));
+  auto decoded = decode(ConsumingArgs(call));
   if (!decoded) {
     call.respond(Reply::failure(decoded.error().message));
     co_return;

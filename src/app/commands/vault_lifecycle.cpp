@@ -40,9 +40,7 @@ using std::chrono::milliseconds;
 // the one that creation made.
 void remove_created_file(detail::OpenedVault& vault) {
   vault.database.close();
-  struct stat now {};
-  if (::stat(vault.created_file.c_str(), &now) == 0 && now.st_dev == vault.created_identity.st_dev &&
-      now.st_ino == vault.created_identity.st_ino) {
+  if (vault.created_identity && file_identity(vault.created_file.string()) == vault.created_identity) {
     ::unlink(vault.created_file.c_str());
   }
 }
@@ -92,8 +90,9 @@ void remove_empty_folder(const std::filesystem::path& folder) {
 }
 
 // Deletes the vault file after the pause that lets the file system release
-// the closed connections. Success means the file's data is gone: where a
-// link points to it, the file it leads to goes as well as the link.
+// the closed connections. Success means the file's data is gone, its journal
+// and write-ahead files too: where a link points to it, the file it leads to
+// goes as well as the link.
 asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
   // Half a second in the two steps the command has always taken: callers
   // count on its length, and whatever still had the file open after the
@@ -104,9 +103,8 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
 
   const auto folder = path.parent_path();
   detail::remove_abandoned_scratch_files(folder);
-  if (!detail::name_exists(path)) co_return Reply::text(kSelfDestructedText);
-  auto chain = detail::link_chain(path);
-  const std::vector<std::filesystem::path> names = chain ? std::move(*chain) : std::vector{path};
+  const std::vector<std::filesystem::path> names = detail::vault_file_names(path);
+  if (std::ranges::none_of(names, detail::name_exists)) co_return Reply::text(kSelfDestructedText);
 
   std::string last_error;
   for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
@@ -136,7 +134,7 @@ asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
 }  // namespace
 
 asio::awaitable<void> initialize_vault(AppState& state, Call call) {
-  Args args(call);
+  const ConsumingArgs args(call);
   // Moved out of the request rather than copied, so that this is the only
   // copy of the password left, and it goes wiped.
   auto password = args.take_text("masterPassword");
