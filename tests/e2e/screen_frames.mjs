@@ -10,18 +10,11 @@
 //   ... watch.frames: [{ at, grid }], `at` in ms after t0 (performance.now())
 //   await screen.close();
 
-import { spawn } from "node:child_process";
-import {
-  closeSync,
-  existsSync,
-  mkdtempSync,
-  openSync,
-  readSync,
-  rmSync,
-} from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { performance } from "node:perf_hooks";
+import { spawn } from 'node:child_process';
+import { closeSync, existsSync, mkdtempSync, openSync, readSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { performance } from 'node:perf_hooks';
 
 export const WIDTH = 1600;
 export const HEIGHT = 1000;
@@ -33,35 +26,23 @@ const SAMPLE_EVERY_MS = 8;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export async function startScreen() {
-  const dir = mkdtempSync(path.join(os.tmpdir(), "velloran-screen-"));
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'velloran-screen-'));
   const server = spawn(
-    "Xvfb",
-    [
-      "-displayfd",
-      "3",
-      "-screen",
-      "0",
-      `${WIDTH}x${HEIGHT}x24`,
-      "-nolisten",
-      "tcp",
-      "-fbdir",
-      dir,
-    ],
-    { stdio: ["ignore", "ignore", "ignore", "pipe"] },
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${WIDTH}x${HEIGHT}x24`, '-nolisten', 'tcp', '-fbdir', dir],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] },
   );
   const display = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdio[3].on("data", (chunk) => {
+    let text = '';
+    server.stdio[3].on('data', (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
     });
-    server.once("exit", (code) =>
-      reject(new Error(`Xvfb ended (${code}) before it took a display`)),
-    );
+    server.once('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it took a display`)));
   });
-  const file = path.join(dir, "Xvfb_screen0");
+  const file = path.join(dir, 'Xvfb_screen0');
   while (!existsSync(file)) await sleep(10);
-  const fd = openSync(file, "r");
+  const fd = openSync(file, 'r');
   const header = Buffer.alloc(100);
   readSync(fd, header, 0, 100, 0);
   // XWD: header size, ..., bytes per line at word 12, colour-map entries at word 19.
@@ -131,10 +112,8 @@ export async function startScreen() {
     },
     async close() {
       closeSync(fd);
-      server.kill("SIGTERM");
-      await new Promise((resolve) =>
-        server.exitCode !== null ? resolve() : server.once("exit", resolve),
-      );
+      server.kill('SIGTERM');
+      await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.once('exit', resolve)));
       rmSync(dir, { recursive: true, force: true });
     },
   };
@@ -150,23 +129,15 @@ function sameGrid(a, b) {
 export function changedBlocks(a, b) {
   let changed = 0;
   for (let i = 0; i < a.length; i += 3) {
-    if (
-      Math.abs(a[i] - b[i]) +
-        Math.abs(a[i + 1] - b[i + 1]) +
-        Math.abs(a[i + 2] - b[i + 2]) >
-      24
-    )
-      changed++;
+    if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 24) changed++;
   }
   return changed;
 }
 const STILL_BLOCKS = 6;
 export const looksAlike = (a, b) => changedBlocks(a, b) <= STILL_BLOCKS;
 
-const isBlack = (grid, cell) =>
-  grid[cell] + grid[cell + 1] + grid[cell + 2] < 12;
-const luminance = (grid, cell) =>
-  0.2126 * grid[cell] + 0.7152 * grid[cell + 1] + 0.0722 * grid[cell + 2];
+const isBlack = (grid, cell) => grid[cell] + grid[cell + 1] + grid[cell + 2] < 12;
+const luminance = (grid, cell) => 0.2126 * grid[cell] + 0.7152 * grid[cell + 1] + 0.0722 * grid[cell + 2];
 
 // What a frame shows: how many blocks are lit (not the black of the bare
 // screen), their bounding box, the share of them that is light (a blank
@@ -192,11 +163,11 @@ export function describe(grid) {
       bottom = Math.max(bottom, row);
     }
   }
-  const hex = (v) => Math.round(v).toString(16).padStart(2, "0");
+  const hex = (v) => Math.round(v).toString(16).padStart(2, '0');
   return {
     lit,
     lightShare: lit ? light / lit : 0,
-    colour: lit ? "#" + sum.map((v) => hex(v / lit)).join("") : "#000000",
+    colour: lit ? '#' + sum.map((v) => hex(v / lit)).join('') : '#000000',
     box: lit
       ? {
           x: left * BLOCK,
@@ -223,11 +194,7 @@ export function settledAt(frames, from = 0) {
 // Waits until the screen has looked as it finally does for `quietMs`, with
 // a change after `from` and a last frame that `ready` accepts; false when
 // `timeoutMs` after `from` passed first.
-export async function waitForStill(
-  watch,
-  t0,
-  { from = 0, quietMs, timeoutMs, ready = () => true },
-) {
+export async function waitForStill(watch, t0, { from = 0, quietMs, timeoutMs, ready = () => true }) {
   for (;;) {
     await sleep(50);
     const now = performance.now() - t0;
@@ -235,7 +202,6 @@ export async function waitForStill(
     const frames = watch.frames;
     if (frames.length === 0) continue;
     const since = settledAt(frames, from);
-    if (since !== null && ready(frames.at(-1).grid) && now - since >= quietMs)
-      return true;
+    if (since !== null && ready(frames.at(-1).grid) && now - since >= quietMs) return true;
   }
 }

@@ -19,45 +19,22 @@
 // with no database), it takes its turn in each run too, and the start-up
 // figures are given as ratios to it. No window manager runs; nothing inside
 // the pages is asked.
-import { execFileSync, spawn } from "node:child_process";
-import {
-  cpSync,
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-} from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { performance } from "node:perf_hooks";
-import { fileURLToPath } from "node:url";
-import {
-  describe,
-  looksAlike,
-  settledAt,
-  startScreen,
-  waitForStill,
-} from "../../../tests/e2e/screen_frames.mjs";
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { performance } from 'node:perf_hooks';
+import { fileURLToPath } from 'node:url';
+import { describe, looksAlike, settledAt, startScreen, waitForStill } from '../../../tests/e2e/screen_frames.mjs';
 
-const repoRoot = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "..",
-  "..",
-  "..",
-);
-const buildDir = path.resolve(
-  repoRoot,
-  process.env.VELLORAN_BUILD_DIR ?? "build",
-);
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 const runs = Number(process.argv[2] ?? 5);
 const programs = (
-  process.argv.length > 3
-    ? process.argv.slice(3)
-    : [path.join(buildDir, "src/shell/velloran-vault")]
+  process.argv.length > 3 ? process.argv.slice(3) : [path.join(buildDir, 'src/shell/velloran-vault')]
 ).map((p) => path.resolve(p));
-const vaultIpc = path.join(buildDir, "src", "vault-ipc");
-const MASTER = "correct horse battery 1";
+const vaultIpc = path.join(buildDir, 'src', 'vault-ipc');
+const MASTER = 'correct horse battery 1';
 const ITEMS = 1000;
 // Longer than any still moment of a start (a blank window waiting for its
 // page) seen so far.
@@ -68,7 +45,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const which = (name) => {
   try {
     return (
-      execFileSync("sh", ["-c", `command -v ${name}`])
+      execFileSync('sh', ['-c', `command -v ${name}`])
         .toString()
         .trim() || null
     );
@@ -78,39 +55,35 @@ const which = (name) => {
 };
 
 for (const program of [...programs, vaultIpc]) {
-  if (!existsSync(program))
-    throw new Error(`${program} is missing: build first`);
+  if (!existsSync(program)) throw new Error(`${program} is missing: build first`);
 }
-const peerPath = which("keepassxc");
+const peerPath = which('keepassxc');
 const subjects = [
   ...programs.map((program) => ({
     name: path.relative(process.cwd(), program) || program,
     program,
     ours: true,
   })),
-  ...(peerPath
-    ? [{ name: "keepassxc (peer)", program: peerPath, ours: false }]
-    : []),
+  ...(peerPath ? [{ name: 'keepassxc (peer)', program: peerPath, ours: false }] : []),
 ];
 
+for (const subject of subjects) subject.cache = mkdtempSync(path.join(os.tmpdir(), 'velloran-startup-cache-'));
 const screen = await startScreen();
 const xdotool = (...args) =>
-  execFileSync("xdotool", args, {
+  execFileSync('xdotool', args, {
     env: { ...process.env, DISPLAY: screen.display },
   });
 
-function freshDirs() {
-  const root = mkdtempSync(path.join(os.tmpdir(), "velloran-startup-"));
-  const dirs = {
-    root,
-    home: path.join(root, "home"),
-    data: path.join(root, "data"),
-    cache: path.join(root, "cache"),
-  };
-  dirs.config = path.join(root, "config");
-  dirs.runtime = path.join(root, "runtime");
-  for (const dir of Object.values(dirs))
-    mkdirSync(dir, { recursive: true, mode: 0o700 });
+// Fresh home, data and configuration folders for every start; the cache
+// folder is the subject's own across runs, as a user's is across starts (the
+// GL shader cache lives there, and the first start fills it: run 1 is a
+// cold start, and its figures are kept out of the medians).
+function freshDirs(subject) {
+  const root = mkdtempSync(path.join(os.tmpdir(), 'velloran-startup-'));
+  const dirs = { root, home: path.join(root, 'home'), data: path.join(root, 'data'), cache: subject.cache };
+  dirs.config = path.join(root, 'config');
+  dirs.runtime = path.join(root, 'runtime');
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true, mode: 0o700 });
   return dirs;
 }
 
@@ -123,55 +96,54 @@ function environmentFor(dirs) {
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
     XDG_RUNTIME_DIR: dirs.runtime,
-    GSETTINGS_BACKEND: "memory",
-    NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
   };
 }
 
 // A vault of ITEMS notes, made once through the real dispatcher and copied
 // into each unlock run's data folder.
 function makeVault() {
-  const data = mkdtempSync(path.join(os.tmpdir(), "velloran-startup-vault-"));
+  const data = mkdtempSync(path.join(os.tmpdir(), 'velloran-startup-vault-'));
   const lines = [
     JSON.stringify({
-      cmd: "initialize_vault",
+      cmd: 'initialize_vault',
       args: { masterPassword: MASTER },
     }),
   ];
   for (let i = 0; i < ITEMS; i++) {
-    const title = "Note " + String(i).padStart(4, "0");
+    const title = 'Note ' + String(i).padStart(4, '0');
     lines.push(
       JSON.stringify({
-        cmd: "create_note",
-        args: { title, content: "body " + i, isMarkdown: false },
+        cmd: 'create_note',
+        args: { title, content: 'body ' + i, isMarkdown: false },
       }),
     );
   }
-  const out = execFileSync(vaultIpc, ["--ordered"], {
-    input: lines.join("\n") + "\n",
+  const out = execFileSync(vaultIpc, ['--ordered'], {
+    input: lines.join('\n') + '\n',
     env: { ...process.env, XDG_DATA_HOME: data },
     maxBuffer: 64 << 20,
   }).toString();
-  const failed = out.split("\n").filter((line) => line.startsWith('{"err"'));
+  const failed = out.split('\n').filter((line) => line.startsWith('{"err"'));
   if (failed.length) throw new Error(`vault-ipc: ${failed[0]}`);
   return data;
 }
 
 function descendants(pid) {
   const parents = new Map();
-  for (const name of execFileSync("ls", ["/proc"]).toString().split("\n")) {
+  for (const name of execFileSync('ls', ['/proc']).toString().split('\n')) {
     if (!/^\d+$/.test(name)) continue;
     try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      parents.set(name, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(name, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
     } catch {
       // gone meanwhile
     }
   }
   const found = [String(pid)];
   for (let i = 0; i < found.length; i++) {
-    for (const [child, parent] of parents)
-      if (parent === found[i]) found.push(child);
+    for (const [child, parent] of parents) if (parent === found[i]) found.push(child);
   }
   return found;
 }
@@ -181,15 +153,8 @@ function residentKiB(pid) {
   let pss = 0;
   for (const p of descendants(pid)) {
     try {
-      rss += Number(
-        /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, "utf8"))?.[1] ??
-          0,
-      );
-      pss += Number(
-        /Pss:\s+(\d+)/.exec(
-          readFileSync(`/proc/${p}/smaps_rollup`, "utf8"),
-        )?.[1] ?? 0,
-      );
+      rss += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, 'utf8'))?.[1] ?? 0);
+      pss += Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
     } catch {
       // gone meanwhile
     }
@@ -202,11 +167,9 @@ function start(subject, dirs) {
   const watch = screen.watch(t0);
   const child = spawn(subject.program, [], {
     env: environmentFor(dirs),
-    stdio: ["ignore", "ignore", "ignore"],
+    stdio: ['ignore', 'ignore', 'ignore'],
   });
-  const exited = new Promise((resolve) =>
-    child.once("exit", () => resolve(performance.now() - t0)),
-  );
+  const exited = new Promise((resolve) => child.once('exit', () => resolve(performance.now() - t0)));
   return { t0, watch, child, exited };
 }
 
@@ -217,26 +180,18 @@ function start(subject, dirs) {
 async function close(subject, run, box) {
   const at = performance.now() - run.t0;
   if (subject.ours) {
-    xdotool("mousemove", String(box.x + box.width - 32), String(box.y + 24));
+    xdotool('mousemove', String(box.x + box.width - 32), String(box.y + 24));
     await sleep(300);
-    xdotool("click", "1");
+    xdotool('click', '1');
   } else {
-    xdotool(
-      "mousemove",
-      String(box.x + box.width / 2),
-      String(box.y + box.height / 2),
-    );
-    xdotool("key", "ctrl+q");
+    xdotool('mousemove', String(box.x + box.width / 2), String(box.y + box.height / 2));
+    xdotool('key', 'ctrl+q');
   }
-  const ended = await Promise.race([
-    run.exited,
-    sleep(10_000).then(() => null),
-  ]);
-  if (ended === null) run.child.kill("SIGKILL");
+  const ended = await Promise.race([run.exited, sleep(10_000).then(() => null)]);
+  if (ended === null) run.child.kill('SIGKILL');
   await sleep(100);
   const frames = await run.watch.stop();
-  const gone =
-    frames.find((f) => f.at > at && describe(f.grid).lit === 0)?.at ?? null;
+  const gone = frames.find((f) => f.at > at && describe(f.grid).lit === 0)?.at ?? null;
   return { pressed: subject.ours ? at + 300 : at, gone, ended };
 }
 
@@ -255,9 +210,7 @@ function looks(frames, until) {
     const grid = frames[i].grid;
     for (let c = 0; c < grid.length; c += 3) {
       const d =
-        Math.abs(grid[c] - final[c]) +
-        Math.abs(grid[c + 1] - final[c + 1]) +
-        Math.abs(grid[c + 2] - final[c + 2]);
+        Math.abs(grid[c] - final[c]) + Math.abs(grid[c + 1] - final[c + 1]) + Math.abs(grid[c + 2] - final[c + 2]);
       if (d > 96) far++;
     }
     if (far > shown.lit / 2) unlike += span;
@@ -270,7 +223,7 @@ function looks(frames, until) {
 }
 
 async function measureStart(subject) {
-  const dirs = freshDirs();
+  const dirs = freshDirs(subject);
   const run = start(subject, dirs);
   try {
     const still = await waitForStill(run.watch, run.t0, {
@@ -288,26 +241,21 @@ async function measureStart(subject) {
     return {
       first: first?.at ?? null,
       firstColour: first ? describe(first.grid).colour : null,
-      finalColour: describe(
-        frames.findLast((f) => f.at <= (settled ?? Infinity)).grid,
-      ).colour,
+      finalColour: describe(frames.findLast((f) => f.at <= (settled ?? Infinity)).grid).colour,
       settled,
       ...look,
       memory,
       closeGone: shut.gone === null ? null : shut.gone - shut.pressed,
-      goneToEnded:
-        shut.gone === null || shut.ended === null
-          ? null
-          : shut.ended - shut.gone,
+      goneToEnded: shut.gone === null || shut.ended === null ? null : shut.ended - shut.gone,
     };
   } finally {
-    run.child.kill("SIGKILL");
+    run.child.kill('SIGKILL');
     rmSync(dirs.root, { recursive: true, force: true });
   }
 }
 
 async function measureUnlock(subject, vault) {
-  const dirs = freshDirs();
+  const dirs = freshDirs(subject);
   cpSync(vault, dirs.data, { recursive: true });
   const run = start(subject, dirs);
   try {
@@ -321,12 +269,8 @@ async function measureUnlock(subject, vault) {
     )
       return null;
     const box = describe(run.watch.frames.at(-1).grid).box;
-    xdotool(
-      "mousemove",
-      String(box.x + box.width / 2),
-      String(box.y + box.height - 20),
-    );
-    xdotool("type", "--delay", "0", MASTER);
+    xdotool('mousemove', String(box.x + box.width / 2), String(box.y + box.height - 20));
+    xdotool('type', '--delay', '0', MASTER);
     await waitForStill(run.watch, run.t0, {
       from: performance.now() - run.t0,
       quietMs: 500,
@@ -334,16 +278,14 @@ async function measureUnlock(subject, vault) {
     });
     const before = run.watch.frames.at(-1).grid;
     const from = performance.now() - run.t0;
-    xdotool("key", "Return");
+    xdotool('key', 'Return');
     const still = await waitForStill(run.watch, run.t0, {
       from,
       quietMs: QUIET_MS,
       timeoutMs: TIMEOUT_MS,
     });
     const frames = run.watch.frames;
-    const answered = frames.find(
-      (f) => f.at > from && !looksAlike(f.grid, before),
-    );
+    const answered = frames.find((f) => f.at > from && !looksAlike(f.grid, before));
     const result = {
       answered: answered ? answered.at - from : null,
       settled: still ? settledAt(frames, from) - from : null,
@@ -351,17 +293,15 @@ async function measureUnlock(subject, vault) {
     await close(subject, run, describe(frames.at(-1).grid).box);
     return result;
   } finally {
-    run.child.kill("SIGKILL");
+    run.child.kill('SIGKILL');
     rmSync(dirs.root, { recursive: true, force: true });
   }
 }
 
-const ms = (v) => (v === null || v === undefined ? "—" : `${Math.round(v)} ms`);
+const ms = (v) => (v === null || v === undefined ? '—' : `${Math.round(v)} ms`);
 const mib = (kib) => (kib / 1024).toFixed(0);
 const median = (values) => {
-  const known = values
-    .filter((v) => v !== null && v !== undefined)
-    .sort((a, b) => a - b);
+  const known = values.filter((v) => v !== null && v !== undefined).sort((a, b) => a - b);
   if (known.length === 0) return null;
   const mid = known.length >> 1;
   return known.length % 2 ? known[mid] : (known[mid - 1] + known[mid]) / 2;
@@ -378,7 +318,7 @@ try {
       console.log(
         `run ${r} ${subject.name}: first frame ${ms(s.first)} (${s.firstColour}), settled ${ms(s.settled)} ` +
           `(${s.finalColour}); unlike the final screen ${ms(s.unlike)}, light ${ms(s.light)}` +
-          (s.lightUntil ? ` until ${ms(s.lightUntil)}` : "") +
+          (s.lightUntil ? ` until ${ms(s.lightUntil)}` : '') +
           `; resident ${mib(s.memory.rss)} MiB (proportional ${mib(s.memory.pss)}); ` +
           `close -> gone ${ms(s.closeGone)}, gone -> ended ${ms(s.goneToEnded)}`,
       );
@@ -395,49 +335,44 @@ try {
   }
 } finally {
   rmSync(vault, { recursive: true, force: true });
+  for (const subject of subjects) rmSync(subject.cache, { recursive: true, force: true });
   await screen.close();
 }
 
 // Medians with their ranges, and ratios of medians measured in this run:
 // each program to the peer (start-up), and to the first program.
+// Run 1 filled the shader cache: a cold start, shown on its own line.
+const warm = (list) => (list.length > 1 ? list.slice(1) : list);
 const span = (values) => {
-  const known = values.filter((v) => v !== null && v !== undefined);
-  if (known.length === 0) return "—";
+  const known = warm(values).filter((v) => v !== null && v !== undefined);
+  if (known.length === 0) return '—';
   return `${ms(median(known))} (${Math.round(Math.min(...known))}–${Math.round(Math.max(...known))})`;
 };
 const figures = [
-  ["exec -> first frame", (s) => s.first, starts],
-  ["exec -> start screen settled", (s) => s.settled, starts],
-  ["frames unlike the final screen", (s) => s.unlike, starts],
-  ["light frames", (s) => s.light, starts],
-  ["close pressed -> window gone", (s) => s.closeGone, starts],
-  ["window gone -> process ended", (s) => s.goneToEnded, starts],
-  [
-    "password + Return -> dashboard settled",
-    (u) => u?.settled ?? null,
-    unlocks,
-  ],
+  ['exec -> first frame', (s) => s.first, starts],
+  ['exec -> start screen settled', (s) => s.settled, starts],
+  ['frames unlike the final screen', (s) => s.unlike, starts],
+  ['light frames', (s) => s.light, starts],
+  ['close pressed -> window gone', (s) => s.closeGone, starts],
+  ['window gone -> process ended', (s) => s.goneToEnded, starts],
+  ['password + Return -> dashboard settled', (u) => u?.settled ?? null, unlocks],
 ];
 const peer = subjects.findIndex((s) => !s.ours);
-console.log(`\nmedians (min–max) over ${runs} runs:`);
+console.log(
+  `\ncold start (run 1), exec -> start screen settled: ${subjects.map((s, i) => `${s.name} ${ms(starts[i][0].settled)}`).join('; ')}`,
+);
+console.log(`medians (min–max) over ${runs > 1 ? `runs 2 to ${runs}` : 'run 1'}:`);
 for (const [label, pick, table] of figures) {
-  const medians = subjects.map((_, i) => median(table[i].map(pick)));
+  const medians = subjects.map((_, i) => median(warm(table[i]).map(pick)));
   const parts = subjects.map((subject, i) => {
     if (table === unlocks && !subject.ours) return null;
     let text = `${subject.name} ${span(table[i].map(pick))}`;
-    const ratio = (base) =>
-      medians[base] > 0 && medians[i] !== null
-        ? (medians[i] / medians[base]).toFixed(2)
-        : null;
-    if (peer >= 0 && i !== peer && table === starts && ratio(peer))
-      text += `, ${ratio(peer)}× the peer`;
-    if (i > 0 && subjects[i].ours && ratio(0))
-      text += `, ${ratio(0)}× the first`;
+    const ratio = (base) => (medians[base] > 0 && medians[i] !== null ? (medians[i] / medians[base]).toFixed(2) : null);
+    if (peer >= 0 && i !== peer && table === starts && ratio(peer)) text += `, ${ratio(peer)}× the peer`;
+    if (i > 0 && subjects[i].ours && ratio(0)) text += `, ${ratio(0)}× the first`;
     return text;
   });
-  console.log(`${label}: ${parts.filter(Boolean).join("; ")}`);
+  console.log(`${label}: ${parts.filter(Boolean).join('; ')}`);
 }
-const rss = subjects.map(
-  (s, i) => `${s.name} ${mib(median(starts[i].map((x) => x.memory.rss)))} MiB`,
-);
-console.log(`resident once settled: ${rss.join("; ")}`);
+const rss = subjects.map((s, i) => `${s.name} ${mib(median(warm(starts[i]).map((x) => x.memory.rss)))} MiB`);
+console.log(`resident once settled: ${rss.join('; ')}`);
