@@ -2,16 +2,25 @@ import { StrictMode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+import { useVaultStore } from '../stores/vaultStore';
 import './index.css';
 
-const root = createRoot(document.getElementById('root')!);
-// The first screen is committed at once, so the boot colour can go before
-// the next frame: the body keeps its own colour from then on.
-flushSync(() =>
-  root.render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  ),
-);
-document.getElementById('boot-background')?.remove();
+// Whether a vault exists decides the first screen. Asked before the first
+// render, so that the first-run wizard never shows ahead of the unlock
+// screen; the root still asks again when it mounts.
+void useVaultStore
+  .getState()
+  .checkVaultExists()
+  .finally(() => {
+    const root = createRoot(document.getElementById('root')!);
+    // The first screen is committed at once, so the boot colour can go
+    // before the next frame: the body keeps its own colour from then on.
+    flushSync(() =>
+      root.render(
+        <StrictMode>
+          <App />
+        </StrictMode>,
+      ),
+    );
+    document.getElementById('boot-background')?.remove();
+  });

@@ -246,7 +246,7 @@ async function measureStart(subject) {
       ...look,
       memory,
       closeGone: shut.gone === null ? null : shut.gone - shut.pressed,
-      goneToEnded: shut.gone === null || shut.ended === null ? null : shut.ended - shut.gone,
+      pressedToEnded: shut.ended === null ? null : shut.ended - shut.pressed,
     };
   } finally {
     run.child.kill('SIGKILL');
@@ -290,7 +290,11 @@ async function measureUnlock(subject, vault) {
       answered: answered ? answered.at - from : null,
       settled: still ? settledAt(frames, from) - from : null,
     };
-    await close(subject, run, describe(frames.at(-1).grid).box);
+    // The welcome toast lies over the close button until it leaves.
+    const settledAtEnd = performance.now() - run.t0;
+    await waitForStill(run.watch, run.t0, { from: settledAtEnd, quietMs: 500, timeoutMs: 7000 });
+    const shut = await close(subject, run, describe(frames.at(-1).grid).box);
+    result.pressedToEnded = shut.ended === null ? null : shut.ended - shut.pressed;
     return result;
   } finally {
     run.child.kill('SIGKILL');
@@ -320,7 +324,7 @@ try {
           `(${s.finalColour}); unlike the final screen ${ms(s.unlike)}, light ${ms(s.light)}` +
           (s.lightUntil ? ` until ${ms(s.lightUntil)}` : '') +
           `; resident ${mib(s.memory.rss)} MiB (proportional ${mib(s.memory.pss)}); ` +
-          `close -> gone ${ms(s.closeGone)}, gone -> ended ${ms(s.goneToEnded)}`,
+          `close pressed -> window gone ${ms(s.closeGone)}, -> process ended ${ms(s.pressedToEnded)}`,
       );
     }
     for (const [i, subject] of subjects.entries()) {
@@ -329,7 +333,8 @@ try {
       unlocks[i].push(u);
       console.log(
         `run ${r} ${subject.name}: password + Return -> first change ${ms(u?.answered)}, ` +
-          `dashboard settled ${ms(u?.settled)} (${ITEMS} items)`,
+          `dashboard settled ${ms(u?.settled)} (${ITEMS} items); ` +
+          `close pressed with the vault open -> process ended ${ms(u?.pressedToEnded)}`,
       );
     }
   }
@@ -354,8 +359,9 @@ const figures = [
   ['frames unlike the final screen', (s) => s.unlike, starts],
   ['light frames', (s) => s.light, starts],
   ['close pressed -> window gone', (s) => s.closeGone, starts],
-  ['window gone -> process ended', (s) => s.goneToEnded, starts],
+  ['close pressed -> process ended', (s) => s.pressedToEnded, starts],
   ['password + Return -> dashboard settled', (u) => u?.settled ?? null, unlocks],
+  ['close pressed, vault open -> process ended', (u) => u?.pressedToEnded ?? null, unlocks],
 ];
 const peer = subjects.findIndex((s) => !s.ours);
 console.log(
