@@ -5,6 +5,11 @@ import { App } from './App';
 import { useVaultStore } from '../stores/vaultStore';
 import './index.css';
 
+// The faces the start screens set their text in, asked for as the script
+// starts rather than once the first screen needs them: its first frame
+// waits for them.
+for (const weight of [400, 600, 700]) void document.fonts?.load(`${weight} 1em Inter`);
+
 // Whether a vault exists decides the first screen. Asked before the first
 // render, so that the first-run wizard never shows ahead of the unlock
 // screen; the root still asks again when it mounts.
