@@ -162,7 +162,10 @@ function residentKiB(pid) {
   return { rss, pss };
 }
 
-function start(subject, dirs) {
+// Each start begins on a bare screen: the window of the start before may
+// still be going away.
+async function start(subject, dirs) {
+  for (let waited = 0; waited < 3000 && describe(screen.sample()).lit > 0; waited += 20) await sleep(20);
   const t0 = performance.now();
   const watch = screen.watch(t0);
   const child = spawn(subject.program, [], {
@@ -224,7 +227,7 @@ function looks(frames, until) {
 
 async function measureStart(subject) {
   const dirs = freshDirs(subject);
-  const run = start(subject, dirs);
+  const run = await start(subject, dirs);
   try {
     const still = await waitForStill(run.watch, run.t0, {
       quietMs: QUIET_MS,
@@ -257,7 +260,7 @@ async function measureStart(subject) {
 async function measureUnlock(subject, vault) {
   const dirs = freshDirs(subject);
   cpSync(vault, dirs.data, { recursive: true });
-  const run = start(subject, dirs);
+  const run = await start(subject, dirs);
   try {
     const ready = (grid) => describe(grid).lit > 0;
     if (
