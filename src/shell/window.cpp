@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/capability.h"
 #include "shell/downloads.h"
+#include "shell/page_background.h"
 #include "shell/resize_border.h"
 
 namespace velloran::shell {
@@ -141,6 +142,7 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
   gtk_window_set_default_icon(icon);
   gtk_window_set_icon(window, icon);
   g_object_unref(icon);
+  paint_page_background(self->window_, self->view_);
   // The page asked to close, or a driver ended its session.
   g_signal_connect_swapped(self->view_, "close", G_CALLBACK(gtk_widget_destroy), self->window_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
