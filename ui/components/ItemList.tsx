@@ -7,6 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
+import { useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -22,6 +23,12 @@ const rowSpring = { type: 'spring', stiffness: 400, damping: 25 } as const;
 // thousand rows do not each run an animation.
 const STAGGERED_ROWS = 10;
 export const entranceDelay = (index: number) => Math.min(index, STAGGERED_ROWS) * 0.1;
+
+// In a long list the rows out of sight are neither laid out nor painted,
+// each standing in at the height of a row until it scrolls into view; a
+// short list is left as it is.
+const LONG_LIST = 100;
+const longListRows = '[&>*]:[content-visibility:auto] [&>*]:[contain-intrinsic-size:auto_110px]';
 
 // Every row shows the same three icons: drawn once, placed in each.
 const calendarIcon = CalendarIcon('w-4 h-4');
@@ -192,6 +199,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
+  const rows = useRowSlices(items);
 
   const handleDeleteClick = useCallback(
     (id: string, title: string) => setDeleteConfirm({ isOpen: true, item: { id, title } }),
@@ -238,8 +246,11 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
 
   return (
     <>
-      <div className="flex flex-col gap-4" data-testid="item-list">
-        {items.map((item, index) => (
+      <div
+        className={'flex flex-col gap-4' + (items.length > LONG_LIST ? ' ' + longListRows : '')}
+        data-testid="item-list"
+      >
+        {rows.map((item, index) => (
           <ItemRow
             key={item.id}
             item={item}
