@@ -7,20 +7,28 @@ import { useEffect, useState } from 'react';
 // still due for the older one and starts over from its own first rows.
 export const FIRST_ROWS = 30;
 export const ROWS_PER_FRAME = 250;
+// The rows are placed in groups of this many, so that a frame adding rows
+// lays out and renders only the groups it changes; a row that moves to
+// another group is built anew.
+export const GROUP_ROWS = 100;
+// A list changed by one row more or less moves one row across each group
+// boundary: up to this many new rows are shown at once after a change.
+export const CHANGED_ROWS = 150;
+
+const placeOf = (index: number, id: string) => Math.floor(index / GROUP_ROWS) + ' ' + id;
 
 interface Keyed {
   id: string;
 }
 
-// How many leading rows of `items` to render when the rows of `rendered` are
-// in the page already: as many as add no more than `budget` rows not there
-// yet, and at least the first `budget` ones. A narrower list of rows already
-// shown, or a list with one row more or less, is thus shown whole at once.
+// How many leading rows of `items` to render when the rows of `rendered`
+// (their places) are in the page already: as many as add no more than
+// `budget` rows not there yet, and at least the first `budget` ones.
 export function rowsWithin(items: readonly Keyed[], rendered: ReadonlySet<string>, budget: number): number {
   let fresh = 0;
   let count = 0;
   for (; count < items.length; count++) {
-    if (rendered.has(items[count].id)) continue;
+    if (rendered.has(placeOf(count, items[count].id))) continue;
     if (fresh === budget) break;
     fresh++;
   }
@@ -41,8 +49,8 @@ export function useRowSlices<T extends Keyed>(items: readonly T[]): readonly T[]
   let current = slices;
   if (slices.items !== items) {
     // Adjusted while rendering, so that no frame shows the new list whole.
-    const rendered = new Set(slices.items.slice(0, slices.count).map((item) => item.id));
-    current = { items, count: rowsWithin(items, rendered, FIRST_ROWS) };
+    const rendered = new Set(slices.items.slice(0, slices.count).map((item, index) => placeOf(index, item.id)));
+    current = { items, count: rowsWithin(items, rendered, CHANGED_ROWS) };
     setSlices(current);
   }
   const { count } = current;
