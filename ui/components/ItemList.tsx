@@ -1,13 +1,13 @@
 import { animate, motion } from 'framer-motion';
 import { FileText } from 'lucide-react';
-import { type MouseEvent, type PointerEvent, type ReactNode, memo, useCallback, useEffect, useRef, useState } from 'react';
+import { type MouseEvent, type PointerEvent, type ReactNode, memo, useCallback, useState } from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
-import { GROUP_ROWS, useRowSlices } from '../hooks/useRowSlices';
+import { useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -186,44 +186,6 @@ const ItemRow = memo(function ItemRow({ item, delay, animated, onSelect, onDelet
   );
 }, sameRow);
 
-interface RowGroupProps {
-  rows: readonly VaultItem[];
-  first: number;
-  entering: ReadonlySet<string>;
-  onSelect: (item: VaultItem) => void;
-  onDelete: (id: string, title: string) => void;
-}
-
-const sameGroup = (a: RowGroupProps, b: RowGroupProps) =>
-  a.first === b.first &&
-  a.entering === b.entering &&
-  a.onSelect === b.onSelect &&
-  a.onDelete === b.onDelete &&
-  a.rows.length === b.rows.length &&
-  a.rows.every((row, i) => row === b.rows[i]);
-
-// A run of rows with the list's own spacing, so that the list looks the same
-// whether its rows are grouped or not. Memoised: a frame adding rows leaves
-// the groups before it alone.
-const RowGroup = memo(function RowGroup({ rows, first, entering, onSelect, onDelete }: RowGroupProps) {
-  return (
-    <div className="flex flex-col gap-4">
-      {rows.map((item, i) => (
-        <ItemRow
-          key={item.id}
-          item={item}
-          delay={entranceDelay(first + i)}
-          animated={first + i < STAGGERED_ROWS && entering.has(item.id)}
-          onSelect={onSelect}
-          onDelete={onDelete}
-        />
-      ))}
-    </div>
-  );
-}, sameGroup);
-
-const noRows: ReadonlySet<string> = new Set();
-
 // Memoised: the dashboard re-renders for the search box's own text before
 // the search's reply arrives, and a thousand rows need not be walked for it.
 export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }) {
@@ -232,20 +194,6 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
   const rows = useRowSlices(items);
-  // Only a row new to the list plays the entrance, as when every row stayed
-  // where it was built: one moved to another group is built anew.
-  const shown = useRef<ReadonlySet<string>>(noRows);
-  useEffect(() => {
-    shown.current = new Set(rows.map((row) => row.id));
-  }, [rows]);
-  const entering = new Set(
-    rows
-      .slice(0, STAGGERED_ROWS)
-      .filter((row) => !shown.current.has(row.id))
-      .map((row) => row.id),
-  );
-  const groups: (readonly VaultItem[])[] = [];
-  for (let first = 0; first < rows.length; first += GROUP_ROWS) groups.push(rows.slice(first, first + GROUP_ROWS));
 
   const handleDeleteClick = useCallback(
     (id: string, title: string) => setDeleteConfirm({ isOpen: true, item: { id, title } }),
@@ -293,12 +241,12 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   return (
     <>
       <div className="flex flex-col gap-4" data-testid="item-list">
-        {groups.map((group, g) => (
-          <RowGroup
-            key={g}
-            rows={group}
-            first={g * GROUP_ROWS}
-            entering={g === 0 ? entering : noRows}
+        {rows.map((item, index) => (
+          <ItemRow
+            key={item.id}
+            item={item}
+            delay={entranceDelay(index)}
+            animated={index < STAGGERED_ROWS}
             onSelect={setSelectedItem}
             onDelete={handleDeleteClick}
           />

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 // Building, styling and laying out thousands of rows in one go froze the
 // window for seconds. The rows therefore reach the page a slice per frame:
@@ -6,29 +6,31 @@ import { useEffect, useState } from 'react';
 // is there. A newer list (a keystroke in the search box) drops the slices
 // still due for the older one and starts over from its own first rows.
 export const FIRST_ROWS = 30;
-export const ROWS_PER_FRAME = 250;
-// The rows are placed in groups of this many, so that a frame adding rows
-// lays out and renders only the groups it changes; a row that moves to
-// another group is built anew.
-export const GROUP_ROWS = 100;
-// A list changed by one row more or less moves one row across each group
-// boundary: up to this many new rows are shown at once after a change.
-export const CHANGED_ROWS = 150;
+// A slice is sized so that a frame adding rows takes about this long, well
+// under the quarter second after which a page feels stuck, whatever else the
+// machine is busy with and however the cost of a row grows with the list.
+const FRAME_MS = 100;
+const FIRST_SLICE = 100;
+const SLICE_RANGE = [20, 1000] as const;
 
-const placeOf = (index: number, id: string) => Math.floor(index / GROUP_ROWS) + ' ' + id;
+function nextSlice(slice: number, frameMs: number): number {
+  const fitted = Math.round((slice * FRAME_MS) / Math.max(frameMs, 1));
+  return Math.min(SLICE_RANGE[1], Math.max(SLICE_RANGE[0], fitted));
+}
 
 interface Keyed {
   id: string;
 }
 
-// How many leading rows of `items` to render when the rows of `rendered`
-// (their places) are in the page already: as many as add no more than
-// `budget` rows not there yet, and at least the first `budget` ones.
+// How many leading rows of `items` to render when the rows of `rendered` are
+// in the page already: as many as add no more than `budget` rows not there
+// yet, and at least the first `budget` ones. A narrower list of rows already
+// shown, or a list with one row more or less, is thus shown whole at once.
 export function rowsWithin(items: readonly Keyed[], rendered: ReadonlySet<string>, budget: number): number {
   let fresh = 0;
   let count = 0;
   for (; count < items.length; count++) {
-    if (rendered.has(placeOf(count, items[count].id))) continue;
+    if (rendered.has(items[count].id)) continue;
     if (fresh === budget) break;
     fresh++;
   }
@@ -49,19 +51,28 @@ export function useRowSlices<T extends Keyed>(items: readonly T[]): readonly T[]
   let current = slices;
   if (slices.items !== items) {
     // Adjusted while rendering, so that no frame shows the new list whole.
-    const rendered = new Set(slices.items.slice(0, slices.count).map((item, index) => placeOf(index, item.id)));
-    current = { items, count: rowsWithin(items, rendered, CHANGED_ROWS) };
+    const rendered = new Set(slices.items.slice(0, slices.count).map((item) => item.id));
+    current = { items, count: rowsWithin(items, rendered, FIRST_ROWS) };
     setSlices(current);
   }
   const { count } = current;
+  // The last slice's size and when it was asked for: the next frame shows
+  // what rendering, styling and laying it out took.
+  const pace = useRef({ slice: FIRST_SLICE, askedAt: NaN });
 
   useEffect(() => {
-    if (count >= items.length) return;
-    const frame = requestAnimationFrame(() =>
-      setSlices((now) =>
-        now.items === items ? { items, count: Math.min(items.length, now.count + ROWS_PER_FRAME) } : now,
-      ),
-    );
+    if (count >= items.length) {
+      pace.current.askedAt = NaN;
+      return;
+    }
+    const frame = requestAnimationFrame((now) => {
+      const { slice, askedAt } = pace.current;
+      const next = Number.isNaN(askedAt) ? slice : nextSlice(slice, now - askedAt);
+      pace.current = { slice: next, askedAt: now };
+      setSlices((shown) =>
+        shown.items === items ? { items, count: Math.min(items.length, shown.count + next) } : shown,
+      );
+    });
     return () => cancelAnimationFrame(frame);
   }, [items, count]);
 
