@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemList } from '../components/ItemList';
 import type { VaultItem } from '../stores/types';
 import { item, resetStores } from '../test/testSupport';
-import { FIRST_ROWS, rowsWithin } from './useRowSlices';
+import { FIRST_ROWS, ROWS_PER_FRAME, rowsWithin } from './useRowSlices';
 
 vi.mock('../src/ipc/bridge');
 
@@ -49,7 +49,7 @@ describe('the list in slices', () => {
     const items = notes('a', 1000);
     render(<ItemList items={items} />);
     expect(shownIds()).toEqual(ids(items).slice(0, FIRST_ROWS));
-    expect(settle(items)).toBeGreaterThan(1);
+    expect(settle(items)).toBe(Math.ceil((1000 - FIRST_ROWS) / ROWS_PER_FRAME));
   });
 
   it('drops the slices of an older list once a newer one arrives', () => {

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
 // Building, styling and laying out thousands of rows in one go froze the
 // window for seconds. The rows therefore reach the page a slice per frame:
@@ -6,17 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 // is there. A newer list (a keystroke in the search box) drops the slices
 // still due for the older one and starts over from its own first rows.
 export const FIRST_ROWS = 30;
-// A slice is sized so that a frame adding rows takes about this long, well
-// under the quarter second after which a page feels stuck, whatever else the
-// machine is busy with and however the cost of a row grows with the list.
-const FRAME_MS = 100;
-const FIRST_SLICE = 100;
-const SLICE_RANGE = [20, 1000] as const;
-
-function nextSlice(slice: number, frameMs: number): number {
-  const fitted = Math.round((slice * FRAME_MS) / Math.max(frameMs, 1));
-  return Math.min(SLICE_RANGE[1], Math.max(SLICE_RANGE[0], fitted));
-}
+export const ROWS_PER_FRAME = 250;
 
 interface Keyed {
   id: string;
@@ -56,23 +46,14 @@ export function useRowSlices<T extends Keyed>(items: readonly T[]): readonly T[]
     setSlices(current);
   }
   const { count } = current;
-  // The last slice's size and when it was asked for: the next frame shows
-  // what rendering, styling and laying it out took.
-  const pace = useRef({ slice: FIRST_SLICE, askedAt: NaN });
 
   useEffect(() => {
-    if (count >= items.length) {
-      pace.current.askedAt = NaN;
-      return;
-    }
-    const frame = requestAnimationFrame((now) => {
-      const { slice, askedAt } = pace.current;
-      const next = Number.isNaN(askedAt) ? slice : nextSlice(slice, now - askedAt);
-      pace.current = { slice: next, askedAt: now };
-      setSlices((shown) =>
-        shown.items === items ? { items, count: Math.min(items.length, shown.count + next) } : shown,
-      );
-    });
+    if (count >= items.length) return;
+    const frame = requestAnimationFrame(() =>
+      setSlices((now) =>
+        now.items === items ? { items, count: Math.min(items.length, now.count + ROWS_PER_FRAME) } : now,
+      ),
+    );
     return () => cancelAnimationFrame(frame);
   }, [items, count]);
 
