@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemList } from '../components/ItemList';
 import type { VaultItem } from '../stores/types';
 import { item, resetStores } from '../test/testSupport';
-import { FIRST_ROWS, ROWS_PER_FRAME, rowsWithin } from './useRowSlices';
+import { FIRST_ROWS, ROWS_PER_FRAME, WHOLE_LIST, rowsWithin } from './useRowSlices';
 
 vi.mock('../src/ipc/bridge');
 
@@ -32,29 +32,30 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 describe('rowsWithin', () => {
-  const list = notes('a', 6);
+  const long = notes('a', WHOLE_LIST + 6);
+  const short = long.slice(0, WHOLE_LIST);
   it.each([
-    ['nothing shown yet', [], 2, 2],
-    ['every row shown', ['a0', 'a1', 'a2', 'a3', 'a4', 'a5'], 2, 6],
-    ['rows shown ahead of new ones', ['a0', 'a1', 'a2'], 2, 5],
-    ['new rows between shown ones', ['a0', 'a2', 'a4'], 1, 3],
-    ['a budget past the end', [], 10, 6],
-  ])('%s', (_, rendered, budget, count) => {
+    ['nothing shown yet', long, [], 2, 2],
+    ['the first rows shown', long, ['a0', 'a1', 'a2', 'a3', 'a4', 'a5'], 2, 8],
+    ['rows shown ahead of new ones', long, ['a0', 'a1', 'a2'], 2, 5],
+    ['new rows between shown ones', long, ['a0', 'a2', 'a4'], 1, 3],
+    ['a short list', short, [], 2, WHOLE_LIST],
+  ])('%s', (_, list, rendered, budget, count) => {
     expect(rowsWithin(list, new Set(rendered), budget)).toBe(count);
   });
 });
 
 describe('the list in slices', () => {
   it('shows a long list first by its first screen, then settles to every row in order', () => {
-    const items = notes('a', 1000);
+    const items = notes('a', 1500);
     render(<ItemList items={items} />);
     expect(shownIds()).toEqual(ids(items).slice(0, FIRST_ROWS));
-    expect(settle(items)).toBe(Math.ceil((1000 - FIRST_ROWS) / ROWS_PER_FRAME));
+    expect(settle(items)).toBe(Math.ceil((1500 - FIRST_ROWS) / ROWS_PER_FRAME));
   });
 
   it('drops the slices of an older list once a newer one arrives', () => {
-    const older = notes('a', 1000);
-    const newer = notes('b', 700);
+    const older = notes('a', 1500);
+    const newer = notes('b', 1200);
     const { rerender } = render(<ItemList items={older} />);
     act(() => vi.advanceTimersToNextFrame());
     rerender(<ItemList items={newer} />);
@@ -70,7 +71,7 @@ describe('the list in slices', () => {
     ['one row deleted', (all: VaultItem[]) => all.filter((_, i) => i !== 700)],
     ['one row added on top', (all: VaultItem[]) => [item('new', 'Password', 'Fresh'), ...all]],
   ])('shows a list %s whole at once', (_, change) => {
-    const all = notes('a', 1000);
+    const all = notes('a', 1500);
     const { rerender } = render(<ItemList items={all} />);
     settle(all);
     const changed = change(all);
@@ -79,7 +80,7 @@ describe('the list in slices', () => {
   });
 
   it('brings a cleared search back a slice at a time, then whole', () => {
-    const all = notes('a', 1000);
+    const all = notes('a', 1500);
     const narrowed = all.filter((it) => it.title.includes('5'));
     const { rerender } = render(<ItemList items={narrowed} />);
     settle(narrowed);

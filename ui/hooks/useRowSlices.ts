@@ -5,6 +5,9 @@ import { useEffect, useState } from 'react';
 // the first screenful at once, the rest in slices after it, until every row
 // is there. A newer list (a keystroke in the search box) drops the slices
 // still due for the older one and starts over from its own first rows.
+// A list of up to this many rows is shown whole at once: measured side by
+// side, it settles sooner so than in slices and freezes no longer.
+export const WHOLE_LIST = 1000;
 export const FIRST_ROWS = 30;
 export const ROWS_PER_FRAME = 250;
 
@@ -17,6 +20,7 @@ interface Keyed {
 // yet, and at least the first `budget` ones. A narrower list of rows already
 // shown, or a list with one row more or less, is thus shown whole at once.
 export function rowsWithin(items: readonly Keyed[], rendered: ReadonlySet<string>, budget: number): number {
+  if (items.length <= WHOLE_LIST) return items.length;
   let fresh = 0;
   let count = 0;
   for (; count < items.length; count++) {
