@@ -1,7 +1,8 @@
 // Prints how long the dashboard takes with many items in the real window:
 // unlock to all 1,000 rows shown, a keystroke in the search box to the
-// narrowed list, clearing it back to the full list, and the median frame
-// while the list of 300 rows scrolls. Figures, not a test.
+// narrowed list, clearing it back to the full list, the frames while the
+// list of 300 rows and then the whole list scroll, and the resident memory of
+// the window's processes at the end. Figures, not a test.
 //
 //   VELLORAN_BUILD_DIR=build GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
 //     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs] [program ...]
@@ -10,20 +11,25 @@
 // older page kept aside) all are measured in the same run, step by step in
 // turn, and the later ones are also given as ratios of the first. Without,
 // the program of VELLORAN_BUILD_DIR is measured. DASHBOARD_ITEMS=20 (or any
-// count) measures a vault of that many items instead of 1,000, scrolling at
-// most 300 of them: what a keystroke costs with a short list shows what the
-// window spends on it whatever the list holds.
+// count up to 10,000) measures a vault of that many items instead of 1,000:
+// what a keystroke costs with a short list shows what the window spends on
+// it whatever the list holds.
+//
+// Each step gives when all its rows were painted, when its first screen of
+// rows was (the first ten rows, the ones expected there), and the longest gap
+// between two frames meanwhile: the longest the page could not answer the
+// user.
 //
 // Each run reloads the page onto the unlock screen of the same vault. The
 // clock runs inside the page, from the submit or keydown to the frame painted
 // after the list holds the expected rows, so the driver's own delays stay out
-// of the figures. The busy gaps (frames more than 100 ms apart) show where
-// the page could not answer the user. Each step also gives the processor
-// time the window's processes (the program and its web processes) spent on
-// it, read from /proc: on a machine shared with other work the clock in the
-// page waits for the processor too, while this figure hardly moves.
+// of the figures. The busy gaps are the frames more than 100 ms apart. Each
+// step also gives the processor time the window's processes (the program and
+// its web processes) spent on it, read from /proc: on a machine shared with
+// other work the clock in the page waits for the processor too, while this
+// figure hardly moves.
 import { execFileSync } from 'node:child_process';
-import { readlinkSync, realpathSync } from 'node:fs';
+import { readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { livePids, programPath, statFields } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
@@ -39,28 +45,50 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
 // second frame after the list holds `count` rows (the first frame with them
-// has then been painted).
-const watch = (startEvent, count) => `
+// has then been painted). The first screen is the first SCREEN_ROWS rows:
+// it counts as painted at the second frame after the list starts with rows
+// that pass `firstRows` (the titles expected there, or a text each holds).
+const SCREEN_ROWS = 10;
+const watch = (startEvent, count, firstRows) => `
   const target = arguments[0] ?? document;
-  window.__perf = { done: null, busy: [] };
+  window.__perf = { done: null, firstAt: null, busy: [], longest: 0 };
   const perf = window.__perf;
+  const first = ${JSON.stringify(firstRows ?? {})};
+  const shown = Math.min(${SCREEN_ROWS}, ${count});
+  const firstScreen = () => {
+    const rows = document.querySelectorAll('[data-testid=item-row] h3');
+    if (rows.length < shown) return false;
+    for (let j = 0; j < shown; j++) {
+      const title = rows[j].textContent;
+      if (first.titles ? title !== first.titles[j] : !title.includes(first.holding ?? '')) return false;
+    }
+    return true;
+  };
   target.addEventListener(${JSON.stringify(startEvent)}, () => {
     perf.start = performance.now();
     let last = perf.start;
     const frame = (now) => {
       if (now - last > 100) perf.busy.push(Math.round(now - last));
+      perf.longest = Math.max(perf.longest, now - last);
       last = now;
       if (perf.done === null) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
     const rows = () => document.querySelectorAll('[data-testid=item-row]').length;
+    let firstSeen = false;
     const observer = new MutationObserver(() => {
+      if (!firstSeen && firstScreen()) {
+        firstSeen = true;
+        requestAnimationFrame(() => requestAnimationFrame(() => { perf.firstAt = performance.now() - perf.start; }));
+      }
       if (rows() !== ${count}) return;
       observer.disconnect();
       perf.rowsAt = performance.now() - perf.start;
+      // A first screen never seen is a fault of the figures, shown as such.
+      if (!firstSeen) perf.firstAt = NaN;
       requestAnimationFrame(() => requestAnimationFrame(() => { perf.done = performance.now() - perf.start; }));
     });
-    observer.observe(document.body, { childList: true, subtree: true });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
   }, { capture: true, once: true });`;
 
 // Scrolls the page's scrolling area down 40 px per frame for 150 frames
@@ -85,11 +113,29 @@ const scrollFrames = `
 const result = (app) =>
   app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
-    const check = () => (window.__perf.done !== null ? done(window.__perf) : setTimeout(check, 50));
+    const settled = () => window.__perf.done !== null && window.__perf.firstAt !== null;
+    const check = () => (settled() ? done(window.__perf) : setTimeout(check, 50));
     check();`);
 const describe = (perf, cpu) =>
-  `${perf.done.toFixed(0)} ms, processor ${cpu.toFixed(0)} ms ` +
+  `${perf.done.toFixed(0)} ms, first screen ${perf.firstAt.toFixed(0)} ms, longest busy gap ` +
+  `${perf.longest.toFixed(0)} ms, processor ${cpu.toFixed(0)} ms ` +
   `(rows in the page at ${perf.rowsAt.toFixed(0)} ms; busy gaps ${perf.busy.join(', ') || 'none'})`;
+const describeScroll = (times, cpu) =>
+  `median frame ${median(times).toFixed(1)} ms over ${times.length} frames, ` +
+  `${times.filter((t) => t > 100).length} over 100 ms, the worst ${Math.max(...times).toFixed(0)} ms, ` +
+  `processor ${(cpu / times.length).toFixed(1)} ms a frame`;
+// Resident memory of a process and everything it started, in MiB.
+function residentMiB(root) {
+  let kib = 0;
+  for (const pid of processTree(root)) {
+    try {
+      kib += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kib / 1024;
+}
 
 const tickMs = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const claimed = new Set();
@@ -109,8 +155,8 @@ function windowProcess(program) {
   claimed.add(pid);
   return pid;
 }
-// User and system time of a process and everything it started, in ms.
-function processorMs(root) {
+// A process and everything it started.
+function processTree(root) {
   const parents = new Map();
   for (const pid of livePids()) {
     try {
@@ -120,7 +166,7 @@ function processorMs(root) {
     }
   }
   const tree = new Set([root]);
-  for (let grown = true; grown; ) {
+  for (let grown = true; grown;) {
     grown = false;
     for (const [pid, parent] of parents) {
       if (!tree.has(pid) && tree.has(parent)) {
@@ -129,8 +175,12 @@ function processorMs(root) {
       }
     }
   }
+  return tree;
+}
+// User and system time of a process and everything it started, in ms.
+function processorMs(root) {
   let ticks = 0;
-  for (const pid of tree) {
+  for (const pid of processTree(root)) {
     try {
       const fields = statFields(pid);
       ticks += Number(fields[11]) + Number(fields[12]);
@@ -178,16 +228,15 @@ async function measureAll() {
       await app.driver.manage().setTimeouts({ script: 600_000 });
       await createNotes(app, 0, SCROLLED);
     }
-    const figures = programs.map(() => ({
-      scroll: [],
-      unlock: [],
-      keystroke: [],
-      clear: [],
-      scrollCpu: [],
-      unlockCpu: [],
-      keystrokeCpu: [],
-      clearCpu: [],
-    }));
+    const keys = ['scroll', 'scrollCpu', 'fullScroll', 'fullScrollSlow', 'fullScrollCpu', 'memory'];
+    for (const step of ['unlock', 'keystroke', 'clear']) keys.push(step, step + 'First', step + 'Gap', step + 'Cpu');
+    const figures = programs.map(() => Object.fromEntries(keys.map((key) => [key, []])));
+    const record = (i, step, perf, cpu) => {
+      figures[i][step].push(perf.done);
+      figures[i][step + 'First'].push(perf.firstAt);
+      figures[i][step + 'Gap'].push(perf.longest);
+      figures[i][step + 'Cpu'].push(cpu);
+    };
     // Runs a step and answers its result with the processor time it took.
     const timed = async (app, step) => {
       const before = processorMs(app.pid);
@@ -204,10 +253,7 @@ async function measureAll() {
         const [times, cpu] = await timed(app, () => app.driver.executeAsyncScript(scrollFrames));
         figures[i].scroll.push(median(times));
         figures[i].scrollCpu.push(cpu / times.length);
-        console.log(
-          `${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: median frame ${median(times).toFixed(1)} ms over ` +
-            `${times.length} frames, processor ${(cpu / times.length).toFixed(1)} ms a frame`,
-        );
+        console.log(`${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: ${describeScroll(times, cpu)}`);
       }
     }
     for (const app of apps) await createNotes(app, SCROLLED, ITEMS);
@@ -219,31 +265,42 @@ async function measureAll() {
           await app.unlock();
           return result(app);
         });
-        // Let the entrance animations finish before typing.
+        // Let the entrance animations finish before scrolling and typing.
         await sleep(2000);
+        const fullFirst = await app.eval(
+          `return [...document.querySelectorAll('[data-testid=item-row] h3')].slice(0, ${SCREEN_ROWS}).map((h) => h.textContent)`,
+        );
+        const [times, scrollCpu] = await timed(app, () => app.driver.executeAsyncScript(scrollFrames));
+        await app.eval(`document.querySelector('[data-testid=item-list]').closest('.overflow-auto').scrollTop = 0`);
+        await sleep(500);
 
         const box = await app.find('input[placeholder="Search items..."]');
-        await app.eval(watch('keydown', NARROWED), box);
+        await app.eval(watch('keydown', NARROWED, { holding: '5' }), box);
         const [search, searchCpu] = await timed(app, async () => {
           await box.sendKeys('5');
           return result(app);
         });
         await sleep(1000);
-        await app.eval(watch('keydown', ITEMS), box);
+        await app.eval(watch('keydown', ITEMS, { titles: fullFirst }), box);
         const [clear, clearCpu] = await timed(app, async () => {
           await box.sendKeys('\uE003');
           return result(app);
         });
-        figures[i].unlock.push(open.done);
-        figures[i].keystroke.push(search.done);
-        figures[i].clear.push(clear.done);
-        figures[i].unlockCpu.push(openCpu);
-        figures[i].keystrokeCpu.push(searchCpu);
-        figures[i].clearCpu.push(clearCpu);
+        await sleep(1000);
+        const memory = residentMiB(app.pid);
+        record(i, 'unlock', open, openCpu);
+        record(i, 'keystroke', search, searchCpu);
+        record(i, 'clear', clear, clearCpu);
+        figures[i].fullScroll.push(median(times));
+        figures[i].fullScrollSlow.push(times.filter((t) => t > 100).length);
+        figures[i].fullScrollCpu.push(scrollCpu / times.length);
+        figures[i].memory.push(memory);
         console.log(`${programs[i]} run ${run + 1}:`);
         console.log(`  unlock -> ${ITEMS} rows: ${describe(open, openCpu)}`);
+        console.log(`  scroll ${ITEMS} rows: ${describeScroll(times, scrollCpu)}`);
         console.log(`  keystroke -> ${NARROWED} rows: ${describe(search, searchCpu)}`);
         console.log(`  clear -> ${ITEMS} rows: ${describe(clear, clearCpu)}`);
+        console.log(`  resident memory of the window's processes: ${memory.toFixed(0)} MiB`);
         await sleep(1000);
       }
     }
@@ -254,28 +311,38 @@ async function measureAll() {
 }
 
 const results = await measureAll();
+const ms = (value) => value.toFixed(0) + ' ms';
+const summary = (f) =>
+  ['unlock', 'keystroke', 'clear']
+    .map(
+      (step) =>
+        `${step} ${ms(f[step])} (first screen ${ms(f[step + 'First'])}, longest busy gap ${ms(f[step + 'Gap'])})`,
+    )
+    .join('; ') +
+  `; scroll ${SCROLLED} rows: frame ${f.scroll.toFixed(1)} ms; scroll ${ITEMS} rows: frame ${f.fullScroll.toFixed(1)} ms, ` +
+  `${f.fullScrollSlow} frames over 100 ms; memory ${f.memory.toFixed(0)} MiB`;
 for (const [i, figures] of results.entries()) {
+  console.log(`${programs[i]}, median of ${runs}: ${summary(figures)}`);
   console.log(
-    `${programs[i]}, median of ${runs}: unlock ${figures.unlock.toFixed(0)} ms; keystroke ${figures.keystroke.toFixed(0)} ms; ` +
-      `clear ${figures.clear.toFixed(0)} ms; scroll frame ${figures.scroll.toFixed(1)} ms`,
-  );
-  console.log(
-    `${programs[i]}, processor time, median of ${runs}: unlock ${figures.unlockCpu.toFixed(0)} ms; ` +
-      `keystroke ${figures.keystrokeCpu.toFixed(0)} ms; clear ${figures.clearCpu.toFixed(0)} ms; ` +
-      `scroll ${figures.scrollCpu.toFixed(1)} ms a frame`,
+    `${programs[i]}, processor time, median of ${runs}: unlock ${ms(figures.unlockCpu)}; ` +
+      `keystroke ${ms(figures.keystrokeCpu)}; clear ${ms(figures.clearCpu)}; ` +
+      `scroll ${figures.scrollCpu.toFixed(1)} ms a frame (${ITEMS} rows: ${figures.fullScrollCpu.toFixed(1)} ms)`,
   );
 }
 if (results.length > 1) {
   const [first] = results;
   for (let i = 1; i < results.length; i++) {
-    const ratio = (key) => (results[i][key] / first[key]).toFixed(2);
+    const ratio = (key) => 'x' + (results[i][key] / first[key]).toFixed(2);
+    const ratios = (keys) => keys.map((key) => `${key} ${ratio(key)}`).join('; ');
     console.log(
-      `${programs[i]} against ${programs[0]}: unlock x${ratio('unlock')}; keystroke x${ratio('keystroke')}; ` +
-        `clear x${ratio('clear')}; scroll frame x${ratio('scroll')}`,
+      `${programs[i]} against ${programs[0]}: ` +
+        ratios(['unlock', 'unlockFirst', 'unlockGap', 'keystroke', 'keystrokeFirst', 'keystrokeGap']) +
+        '; ' +
+        ratios(['clear', 'clearFirst', 'clearGap', 'scroll', 'fullScroll', 'memory']),
     );
     console.log(
-      `${programs[i]} against ${programs[0]}, processor time: unlock x${ratio('unlockCpu')}; ` +
-        `keystroke x${ratio('keystrokeCpu')}; clear x${ratio('clearCpu')}; scroll x${ratio('scrollCpu')}`,
+      `${programs[i]} against ${programs[0]}, processor time: ` +
+        ratios(['unlockCpu', 'keystrokeCpu', 'clearCpu', 'scrollCpu', 'fullScrollCpu']),
     );
   }
 }

@@ -7,6 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
+import { useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -199,6 +200,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
+  const rows = useRowSlices(items);
 
   const handleDeleteClick = useCallback(
     (id: string, title: string) => setDeleteConfirm({ isOpen: true, item: { id, title } }),
@@ -246,7 +248,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   return (
     <>
       <div className="flex flex-col gap-4" data-testid="item-list">
-        {items.map((item, index) => (
+        {rows.map((item, index) => (
           <ItemRow
             key={item.id}
             item={item}

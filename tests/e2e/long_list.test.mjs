@@ -1,0 +1,88 @@
+// A vault of 10,000 items in the real window: after unlocking, a search and
+// clearing it, the list settles on exactly the rows the vault answers, in
+// their order, however the page spreads building them over frames.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildDir } from './harness.mjs';
+import { MASTER, launchVault } from './vaultScreens.mjs';
+
+const ITEMS = 10_000;
+let app;
+let all;
+let narrowed;
+
+// The vault is made by the dispatcher without a window, in memory-backed
+// folders where each insert's sync to disk costs nothing, then copied into
+// the window's data folder; the same dispatcher answers the expected lists.
+function makeVault() {
+  const shm = existsSync('/dev/shm') ? '/dev/shm' : os.tmpdir();
+  const dataHome = mkdtempSync(path.join(shm, 'velloran-long-list-'));
+  try {
+    const requests = [{ cmd: 'initialize_vault', args: { masterPassword: MASTER } }];
+    for (let i = 0; i < ITEMS; i++) {
+      const title = 'Note ' + String(i).padStart(4, '0');
+      requests.push({
+        cmd: 'create_note',
+        args: { title, content: 'body ' + i, isMarkdown: false },
+      });
+    }
+    requests.push({ cmd: 'get_all_items' }, { cmd: 'search_items', args: { query: '5' } });
+    const replies = execFileSync(path.join(buildDir, 'src', 'vault-ipc'), ['--ordered'], {
+      input: requests.map((r) => JSON.stringify(r)).join('\n') + '\n',
+      env: { ...process.env, XDG_DATA_HOME: dataHome },
+      maxBuffer: 256 * 1024 * 1024,
+    })
+      .toString()
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
+    assert.ok(
+      replies.every((reply) => 'ok' in reply),
+      'making the vault failed',
+    );
+    const ids = (reply) => reply.ok.map((item) => item.id);
+    all = ids(replies.at(-2));
+    narrowed = ids(replies.at(-1));
+    mkdirSync(app.vaultDir, { recursive: true });
+    copyFileSync(path.join(dataHome, 'Velloran Vault', 'vault.db'), path.join(app.vaultDir, 'vault.db'));
+  } finally {
+    rmSync(dataHome, { recursive: true, force: true });
+  }
+}
+
+// Waits until the rows are `expected`, then that they stay so a second
+// later: a list still growing or still showing an older list fails.
+async function settlesOn(expected) {
+  const shown = () =>
+    app.eval(`return [...document.querySelectorAll('[data-testid=item-row]')].map((r) => r.dataset.itemId)`);
+  await app.driver.wait(async () => (await shown()).length === expected.length, 60_000, 'the list never held the rows');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.deepEqual(await shown(), expected);
+}
+
+before(async () => {
+  app = await launchVault();
+  makeVault();
+  await app.reload();
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+});
+
+after(async () => {
+  await app?.quit();
+});
+
+test('a list of 10,000 items settles on every row in order after unlock, search and clear', async () => {
+  assert.equal(all.length, ITEMS);
+  assert.ok(narrowed.length > 0 && narrowed.length < ITEMS);
+  await app.unlock();
+  await settlesOn(all);
+  const box = await app.find('input[placeholder="Search items..."]');
+  await box.sendKeys('5');
+  await settlesOn(narrowed);
+  await box.sendKeys('\uE003');
+  await settlesOn(all);
+});

@@ -1,0 +1,91 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ItemList } from '../components/ItemList';
+import type { VaultItem } from '../stores/types';
+import { item, resetStores } from '../test/testSupport';
+import { FIRST_ROWS, ROWS_PER_FRAME, WHOLE_LIST, rowsWithin } from './useRowSlices';
+
+vi.mock('../src/ipc/bridge');
+
+const notes = (prefix: string, count: number) =>
+  Array.from({ length: count }, (_, i) => item(`${prefix}${i}`, 'Note', `${prefix} ${String(i).padStart(4, '0')}`));
+const shownIds = () => screen.queryAllByTestId('item-row').map((row) => row.dataset.itemId);
+const ids = (items: VaultItem[]) => items.map((it) => it.id);
+
+// Runs animation frames until the list stops growing, checking after each
+// that the page holds a leading part of `expected`, in order.
+function settle(expected: VaultItem[]) {
+  const all = ids(expected);
+  for (let frame = 0; frame < 100; frame++) {
+    const shown = shownIds();
+    expect(shown).toEqual(all.slice(0, shown.length));
+    if (shown.length === all.length) return frame;
+    act(() => vi.advanceTimersToNextFrame());
+  }
+  throw new Error('the list never settled');
+}
+
+beforeEach(() => {
+  resetStores();
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+});
+afterEach(() => vi.useRealTimers());
+
+describe('rowsWithin', () => {
+  const long = notes('a', WHOLE_LIST + 6);
+  const short = long.slice(0, WHOLE_LIST);
+  it.each([
+    ['nothing shown yet', long, [], 2, 2],
+    ['the first rows shown', long, ['a0', 'a1', 'a2', 'a3', 'a4', 'a5'], 2, 8],
+    ['rows shown ahead of new ones', long, ['a0', 'a1', 'a2'], 2, 5],
+    ['new rows between shown ones', long, ['a0', 'a2', 'a4'], 1, 3],
+    ['a short list', short, [], 2, WHOLE_LIST],
+  ])('%s', (_, list, rendered, budget, count) => {
+    expect(rowsWithin(list, new Set(rendered), budget)).toBe(count);
+  });
+});
+
+describe('the list in slices', () => {
+  it('shows a long list first by its first screen, then settles to every row in order', () => {
+    const items = notes('a', 1500);
+    render(<ItemList items={items} />);
+    expect(shownIds()).toEqual(ids(items).slice(0, FIRST_ROWS));
+    expect(settle(items)).toBe(Math.ceil((1500 - FIRST_ROWS) / ROWS_PER_FRAME));
+  });
+
+  it('drops the slices of an older list once a newer one arrives', () => {
+    const older = notes('a', 1500);
+    const newer = notes('b', 1200);
+    const { rerender } = render(<ItemList items={older} />);
+    act(() => vi.advanceTimersToNextFrame());
+    rerender(<ItemList items={newer} />);
+    expect(shownIds()).toEqual(ids(newer).slice(0, FIRST_ROWS));
+    settle(newer);
+    // No frame still due for the older list brings its rows back.
+    act(() => vi.advanceTimersByTime(1000));
+    expect(shownIds()).toEqual(ids(newer));
+  });
+
+  it.each([
+    ['narrowed to rows on show', (all: VaultItem[]) => all.filter((it) => it.title.includes('5'))],
+    ['one row deleted', (all: VaultItem[]) => all.filter((_, i) => i !== 700)],
+    ['one row added on top', (all: VaultItem[]) => [item('new', 'Password', 'Fresh'), ...all]],
+  ])('shows a list %s whole at once', (_, change) => {
+    const all = notes('a', 1500);
+    const { rerender } = render(<ItemList items={all} />);
+    settle(all);
+    const changed = change(all);
+    rerender(<ItemList items={changed} />);
+    expect(shownIds()).toEqual(ids(changed));
+  });
+
+  it('brings a cleared search back a slice at a time, then whole', () => {
+    const all = notes('a', 1500);
+    const narrowed = all.filter((it) => it.title.includes('5'));
+    const { rerender } = render(<ItemList items={narrowed} />);
+    settle(narrowed);
+    rerender(<ItemList items={all} />);
+    expect(shownIds().length).toBeLessThan(all.length);
+    settle(all);
+  });
+});
