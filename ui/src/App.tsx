@@ -49,7 +49,8 @@ export function App() {
   return (
     <div className={`w-full h-screen transition-colors duration-300${isDark ? ' dark' : ''}`}>
       <TitleBar />
-      <div className="h-screen overflow-auto">{screen}</div>
+      {/* What scrolls into view (a control taking the focus) stops below the title bar. */}
+      <div className="h-screen overflow-auto scroll-pt-12">{screen}</div>
       <NotificationContainer />
     </div>
   );
