@@ -17,7 +17,7 @@ import { readFileSync } from 'node:fs';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // 8-bit RGB or RGBA, not interlaced: what the driver's screenshots are.
-function decodePng(buffer) {
+export function decodePng(buffer) {
   let offset = 8;
   let width = 0;
   let height = 0;
@@ -72,7 +72,7 @@ const linear = (v) => {
   return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
 };
 const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-const ratio = (x, y) => {
+export const ratio = (x, y) => {
   const [hi, lo] = [luminance(x), luminance(y)].sort((a, b) => b - a);
   return (hi + 0.05) / (lo + 0.05);
 };

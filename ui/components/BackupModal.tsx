@@ -24,7 +24,7 @@ export function BackupModal({ onClose }: { onClose: () => void }) {
           <X size={20} />
         </button>
       </div>
-      <div className="flex-1 overflow-y-auto p-6 space-y-6">
+      <div className="flex-1 overflow-y-auto scroll-py-2 p-6 space-y-6">
         <BackupInfoNotice icon={FileText} totalItems={stats?.total_items} />
 
         <BackupSection action="export" form={exporting} busy={busy} onSuccess={onClose} />

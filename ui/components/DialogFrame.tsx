@@ -60,7 +60,12 @@ function onTab(event: KeyboardEvent) {
   } else {
     next = event.shiftKey ? n - 1 : 0;
   }
-  stops[next].focus();
+  // Moved by the keyboard: the ring shows, whatever put the focus where it
+  // was (the engine takes the option; the DOM types do not list it yet).
+  // The engine's own scroll to a focused control ignores the panel's scroll
+  // padding and leaves the ring cut at the panel's edge; this one keeps it.
+  stops[next].focus({ focusVisible: true, preventScroll: true } as FocusOptions);
+  stops[next].scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 
 // The darkened backdrop with its centred panel. A click on the backdrop

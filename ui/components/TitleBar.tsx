@@ -8,7 +8,8 @@ import { useThemeStore } from '../stores/themeStore';
 // quick second press cannot race the window manager.
 export const MAXIMIZE_SETTLE_MS = 500;
 
-const BUTTON_STYLE = { background: 'transparent', border: 'none', outline: 'none' } as const;
+// No outline of its own: the keyboard's focus ring is the stylesheet's.
+const BUTTON_STYLE = { background: 'transparent', border: 'none' } as const;
 const SQUARE_BUTTON = 'w-8 h-8 flex items-center justify-center rounded-md transition-colors duration-200';
 
 interface HoverButtonProps {

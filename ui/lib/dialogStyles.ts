@@ -4,7 +4,8 @@ const panel = 'rounded-2xl backdrop-blur-xl border shadow-2xl bg-sheet border-gl
 
 export const dialogStyles = {
   backdrop: 'fixed inset-0 bg-black/50 backdrop-blur-sm z-50 flex items-center justify-center p-4',
-  widePanel: 'w-full max-w-2xl max-h-[90vh] overflow-y-auto ' + panel,
+  // A control scrolled into view keeps its focus ring clear of the edges.
+  widePanel: 'w-full max-w-2xl max-h-[90vh] overflow-y-auto scroll-py-2 ' + panel,
   narrowPanel: 'w-full max-w-md ' + panel,
   panel,
   header: 'flex items-center justify-between p-6 border-b border-white/20',

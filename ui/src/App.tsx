@@ -49,7 +49,9 @@ export function App() {
   return (
     <div className={`w-full h-screen transition-colors duration-300${isDark ? ' dark' : ''}`}>
       <TitleBar />
-      <div className="h-screen overflow-auto">{screen}</div>
+      {/* What scrolls into view (a control taking the focus) stops clear of the title bar and of the
+          window's bottom edge, its focus ring included. */}
+      <div className="h-screen overflow-auto scroll-pt-14 scroll-pb-2">{screen}</div>
       <NotificationContainer />
     </div>
   );

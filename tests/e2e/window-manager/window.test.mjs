@@ -202,3 +202,31 @@ test('a double press on the title bar maximises and restores', async () => {
   await xdotool('click', '--repeat', '2', '--delay', '80', '1');
   await settle(netState, (s) => !s.includes('MAXIMIZED'), 'restored by a double press');
 });
+
+test('a drag that starts in the resize band selects no text of the page', async () => {
+  // Each drag goes on past the smallest size, so that the pointer, still
+  // held, crosses the welcome text.
+  await app.waitForText('body', 'encrypted locally');
+  const line = await app.eval(`
+    const p = [...document.querySelectorAll('p')].find((e) => e.textContent.includes('encrypted locally'));
+    const r = p.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+  const cases = [
+    { name: 'left edge', at: () => [2, line.y], by: [700, 0] },
+    { name: 'right edge', at: (g) => [g.width - 2, line.y], by: [-700, 0] },
+    { name: 'top edge', at: () => [line.x, 2], by: [0, 500] },
+    { name: 'bottom edge', at: (g) => [line.x, g.height - 2], by: [0, -500] },
+  ];
+  for (const c of cases) {
+    await restoreSize();
+    await xdotool('windowmove', '--sync', id, '100', '80');
+    await settle(geometry, (n) => n.x === 100 && n.y === 80, 'window at 100, 80');
+    await app.eval('getSelection().removeAllRanges()');
+    const g = await geometry();
+    const [x, y] = c.at(g);
+    await drag([g.x + x, g.y + y], [g.x + x + c.by[0], g.y + y + c.by[1]], { steps: 14 });
+    assert.equal(await app.eval('return getSelection().toString()'), '', `${c.name}: text was selected`);
+  }
+  await xdotool('windowmove', '--sync', id, '100', '80');
+  await restoreSize();
+});

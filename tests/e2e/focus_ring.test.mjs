@@ -1,0 +1,170 @@
+// Keyboard focus can be seen: on every screen and dialog, in both themes,
+// each control that Tab reaches draws a ring around itself at 3:1 or more
+// against what the window draws in the same place without it, and a mouse
+// click draws none.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Key } from './harness.mjs';
+import { decodePng, keepRendering, ratio } from './contrast.mjs';
+import { launchVault } from './vaultScreens.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let app;
+after(async () => {
+  await app?.quit();
+});
+
+const FOCUSED = `
+  const e = document.activeElement;
+  if (!e || e === document.body || e === document.documentElement || e.getAttribute('role') === 'dialog') return null;
+  const r = e.getBoundingClientRect();
+  const name = e.getAttribute('aria-label') || e.getAttribute('placeholder') || e.textContent.trim().slice(0, 30);
+  // Numbered on first sight: two controls of the same name stay apart.
+  const seen = window.__ringIds = window.__ringIds ?? new WeakMap();
+  if (!seen.has(e)) seen.set(e, (window.__ringNext = (window.__ringNext ?? 0) + 1));
+  return { name: e.tagName + ' ' + name + ' #' + seen.get(e), x: r.left, y: r.top, w: r.width, h: r.height };`;
+
+// Whatever the focused control adds for its focus, taken away at once.
+const HIDE_RING = `
+  const sheet = document.createElement('style');
+  sheet.id = 'hide-focus-ring';
+  sheet.textContent = ':focus { outline-color: transparent !important; box-shadow: none !important; transition: none !important; }';
+  document.head.append(sheet);`;
+
+const frames = () =>
+  app.driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+const shot = async () => decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+
+// The pixels within 6 px of the focused box that its focus changes by 3:1
+// or more, and how many a ring of 1.5 px all round would have. Rounded
+// corners keep their share of the ring inside the box's corners, so the
+// box itself is searched too.
+async function ringPixels() {
+  // A transition of the control's own, a scroll that brings it into view.
+  await sleep(350);
+  await frames();
+  const box = await app.eval(FOCUSED);
+  const focused = await shot();
+  await app.eval(HIDE_RING);
+  await frames();
+  const plain = await shot();
+  await app.eval(`document.getElementById('hide-focus-ring').remove()`);
+  const innerSize = await app.eval('return { w: innerWidth, h: innerHeight }');
+  const scale = focused.width / innerSize.w;
+  const margin = 6 * scale;
+  const x0 = Math.max(0, Math.floor(box.x * scale - margin));
+  const y0 = Math.max(0, Math.floor(box.y * scale - margin));
+  const x1 = Math.min(focused.width, Math.ceil((box.x + box.w) * scale + margin));
+  const y1 = Math.min(focused.height, Math.ceil((box.y + box.h) * scale + margin));
+  let count = 0;
+  for (let y = y0; y < y1; y++) {
+    for (let x = x0; x < x1; x++) {
+      const at = (y * focused.width + x) * focused.channels;
+      const a = [focused.pixels[at], focused.pixels[at + 1], focused.pixels[at + 2]];
+      const b = [plain.pixels[at], plain.pixels[at + 1], plain.pixels[at + 2]];
+      if (ratio(a, b) >= 3) count++;
+    }
+  }
+  // Only the part of the box at least a ring's width inside the window can
+  // show its ring: the window's edge cuts the rest, as it would any ring.
+  const edge = 4;
+  const w = Math.min(box.x + box.w, innerSize.w - edge) - Math.max(box.x, edge);
+  const h = Math.min(box.y + box.h, innerSize.h - edge) - Math.max(box.y, edge);
+  return { box, count, needed: Math.round(1.5 * 2 * (Math.max(w, 0) + Math.max(h, 0)) * scale) };
+}
+
+// Each control is measured once a page: the title bar's buttons are the
+// same on every screen.
+let measured = new Set();
+
+// Tab from where the focus is until it comes round again; every stop that
+// shows no ring is returned.
+async function tabRound(screen) {
+  const seen = new Set();
+  const missing = [];
+  for (let i = 0; i < 40; i++) {
+    await app.driver.actions().sendKeys(Key.TAB).perform();
+    const box = await app.eval(FOCUSED);
+    if (!box) continue; // past the last stop, before the first
+    if (seen.has(box.name)) break;
+    seen.add(box.name);
+    if (measured.has(box.name)) continue;
+    measured.add(box.name);
+    const { count, needed } = await ringPixels();
+    if (count < needed) missing.push(`${screen}: ${box.name} (${count} of ${needed} ring pixels at 3:1)`);
+  }
+  assert.ok(seen.size >= 1, `${screen}: Tab reached no control`);
+  return missing;
+}
+
+async function walk(theme) {
+  app = await launchVault();
+  measured = new Set();
+  const missing = [];
+  await app.eval(
+    `localStorage.setItem('vault-theme', JSON.stringify({ state: { isDark: ${theme === 'dark'} }, version: 0 }));`,
+  );
+  await app.reload();
+  await app.waitForText('body', 'Get Started', { timeout: 20_000 });
+  await keepRendering(app);
+  await sleep(800);
+  missing.push(...(await tabRound(`${theme} welcome`)));
+  await app.clickButton('Get Started');
+  await app.type('input[placeholder="Enter your master password"]', 'correct horse battery 1');
+  await app.type('input[placeholder="Confirm your master password"]', 'correct horse battery 1');
+  missing.push(...(await tabRound(`${theme} password step`)));
+  await app.clickButton('Continue');
+  await app.waitForText('body', 'Create Vault', { timeout: 20_000 });
+  await sleep(500);
+  missing.push(...(await tabRound(`${theme} confirm step`)));
+  await app.clickButton('Create Vault');
+  await app.waitForDashboard(60_000);
+  await app.closeToasts();
+  await app.addNote('Shopping list', 'Eggs');
+  await app.waitForToast('Note created');
+  await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]');
+  await app.eval('document.activeElement.blur()');
+  missing.push(...(await tabRound(`${theme} dashboard`)));
+
+  const dialogs = [
+    ['item creation', () => app.openAddDialog()],
+    ['item detail', () => app.openItem('Shopping list')],
+    ['delete confirmation', () => app.clickButton('Delete')],
+    ['backup', () => app.clickButton('Backup & Restore')],
+  ];
+  for (const [name, open] of dialogs) {
+    await open();
+    await app.waitFor('[role=dialog]');
+    await sleep(600);
+    missing.push(...(await tabRound(`${theme} ${name}`)));
+    await app.closeDialog();
+  }
+
+  await app.clickButton('Settings');
+  for (const tab of ['General', 'Security']) {
+    await app.selectTab(tab);
+    await sleep(500);
+    // The tab was clicked: a pointer's focus draws no ring.
+    if (await app.eval(FOCUSED)) {
+      const { box, count, needed } = await ringPixels();
+      assert.ok(count < needed / 4, `${theme} settings: a click on ${box.name} drew a ring (${count} pixels)`);
+    }
+    missing.push(...(await tabRound(`${theme} settings ${tab}`)));
+  }
+
+  await app.reload();
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await keepRendering(app);
+  await sleep(800);
+  missing.push(...(await tabRound(`${theme} unlock`)));
+  await app.quit();
+  return missing;
+}
+
+test('every control Tab reaches draws a focus ring at 3:1, and a click draws none, in both themes', async () => {
+  const missing = [];
+  for (const theme of ['dark', 'light']) missing.push(...(await walk(theme)));
+  assert.deepEqual(missing, []);
+});
