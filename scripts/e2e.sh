@@ -3,9 +3,9 @@
 # every file of tests/e2e/*.test.mjs on an Xvfb screen of its own without a
 # window manager, every file of tests/e2e/window-manager/*.test.mjs on one of
 # its own under openbox, which obeys the window's own requests (resize and
-# move drags, maximise, minimise). The files run side by side, as many at once
-# as there are cores (VELLORAN_E2E_JOBS sets another number); each file's
-# output is kept and printed whole when it ends.
+# move drags, maximise, minimise). The files run side by side, one for every
+# four cores (VELLORAN_E2E_JOBS sets another number); each file's output is
+# kept and printed whole when it ends.
 #   scripts/e2e.sh [build-dir] [test-file ...]   (default: build, every file)
 # Screenshots land in artifacts/screenshots/. The exit status is the suite's.
 set -uo pipefail
@@ -39,8 +39,11 @@ if ((${#files[@]} == 0)); then
   echo "e2e: no test files" >&2
   exit 1
 fi
-jobs=${VELLORAN_E2E_JOBS:-$(nproc)}
+# A window keeps a core or more busy while it draws; with one for every two
+# cores, a machine under other load slowed the pages past the tests' waits.
+jobs=${VELLORAN_E2E_JOBS:-$(($(nproc) / 4))}
 ((jobs >= 1)) || jobs=1
+file_limit=${VELLORAN_E2E_FILE_TIMEOUT:-900}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,8 +78,11 @@ run_file() {
       sleep 0.1
     done
   fi
-  node --test --test-reporter=spec "$file"
+  # A file still running after its limit has hung: it is ended (the
+  # harness's SIGTERM handler kills its windows) and counts as failed.
+  timeout -k 20 "$file_limit" node --test --test-reporter=spec "$file"
   local status=$?
+  ((status == 124)) && echo "e2e: $file was ended after ${file_limit}s"
   if [[ -n $wm ]]; then
     kill "$wm" 2>/dev/null
     wait "$wm" 2>/dev/null
