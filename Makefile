@@ -16,14 +16,26 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-$(UI_DIR)/node_modules/.package-lock.json: $(UI_DIR)/package-lock.json
+NODE_MODULES := $(UI_DIR)/node_modules/.package-lock.json
+$(NODE_MODULES): $(UI_DIR)/package-lock.json
 	cd $(UI_DIR) && $(NPM) ci --no-audit --no-fund
 
-ui: deps $(UI_DIR)/node_modules/.package-lock.json
+# The page is built again only when one of its files is newer than the build
+# (make compares times; Vite writes index.html with the rest).
+UI_SOURCES := $(shell find $(UI_DIR) -path $(UI_DIR)/node_modules -prune -o -path $(UI_DIR)/dist -prune \
+                -o -type f -print)
+$(UI_DIR)/dist/index.html: $(UI_SOURCES) $(NODE_MODULES) | deps
 	cd $(UI_DIR) && $(NPM) run build
+	@touch $@
 
-native: deps ui
+ui: $(UI_DIR)/dist/index.html
+
+# Configured once; Ninja configures again by itself when a CMakeLists.txt
+# changes, and the embedding is redone only when the page's files change.
+$(BUILD)/build.ninja: | deps $(UI_DIR)/dist/index.html
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+native: deps ui $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
 build: native
@@ -42,7 +54,7 @@ test-native: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 900 -j$$(nproc)
 
 # The page's tests, then ESLint and Prettier's check; both run, either fails.
-test-ui: ui
+test-ui: $(NODE_MODULES)
 	@cd $(UI_DIR) && { $(NPM) test; t=$$?; $(NPM) run lint; l=$$?; exit $$((t || l)); }
 
 test-e2e: build

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Runs the end-to-end suite against the real window of the test build, on a
-# private Xvfb screen: tests/e2e/*.test.mjs without a window manager, then
-# tests/e2e/window-manager/*.test.mjs under openbox, which obeys the
-# window's own requests (resize and move drags, maximise, minimise).
-#   scripts/e2e.sh [build-dir]     (default: build)
+# Runs the end-to-end suite against the real window of the test build:
+# every file of tests/e2e/*.test.mjs on an Xvfb screen of its own without a
+# window manager, every file of tests/e2e/window-manager/*.test.mjs on one of
+# its own under openbox, which obeys the window's own requests (resize and
+# move drags, maximise, minimise). The files run side by side, one for every
+# four cores (VELLORAN_E2E_JOBS sets another number); each file's output is
+# kept and printed whole when it ends.
+#   scripts/e2e.sh [build-dir] [test-file ...]   (default: build, every file)
 # Screenshots land in artifacts/screenshots/. The exit status is the suite's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 build=$(realpath "${1:-build}")
+shift $(($# > 0 ? 1 : 0))
 program="$build/src/shell/velloran-vault-automation"
 if [[ ! -x $program ]]; then
   echo "e2e: $program is missing (build with the desktop window first)" >&2
@@ -25,27 +29,111 @@ export VELLORAN_BUILD_DIR=$build
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p artifacts/screenshots
 
-# One window at a time: the file-chooser helpers type into whichever window
-# has the keyboard.
-suite=(node --test --test-concurrency=1 --test-reporter=spec)
-xvfb-run -a -s "-screen 0 1600x1000x24" "${suite[@]}" tests/e2e/*.test.mjs
-status=$?
+if (($# > 0)); then
+  files=("$@")
+else
+  # The largest files first, so that the long ones do not start last.
+  mapfile -t files < <(ls -S tests/e2e/*.test.mjs tests/e2e/window-manager/*.test.mjs 2>/dev/null)
+fi
+if ((${#files[@]} == 0)); then
+  echo "e2e: no test files" >&2
+  exit 1
+fi
+# A window keeps a core or more busy while it draws; with one for every two
+# cores, a machine under other load slowed the pages past the tests' waits.
+jobs=${VELLORAN_E2E_JOBS:-$(($(nproc) / 4))}
+((jobs >= 1)) || jobs=1
+file_limit=${VELLORAN_E2E_FILE_TIMEOUT:-900}
 
-# The window manager gets a private configuration folder, so that a user's
-# own openbox settings cannot change what the tests see.
-wm_home=$(mktemp -d)
-trap 'rm -rf "$wm_home"' EXIT
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  XDG_CONFIG_HOME="$1" openbox --sm-disable >"$1/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One file on a screen of its own: the file-chooser helpers type into
+# whichever window of their screen has the keyboard, so no other file's
+# window may share it. Xvfb picks a free display itself (-displayfd), which
+# two screens starting at the same moment cannot both take.
+run_file() {
+  local file=$1 dir=$2
+  mkdir -p "$dir/config"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  local xvfb=$! display="" wm=""
+  for _ in $(seq 100); do
+    display=$(head -n1 "$dir/display" 2>/dev/null)
+    [[ -n $display ]] && break
     sleep 0.1
   done
-  shift
-  "$@"
+  if [[ -z $display ]]; then
+    echo "e2e: Xvfb did not start:" && cat "$dir/xvfb.log"
+    kill "$xvfb" 2>/dev/null
+    return 1
+  fi
+  export DISPLAY=":$display"
+  if [[ $file == tests/e2e/window-manager/* ]]; then
+    # A private configuration folder, so that a user's own openbox settings
+    # cannot change what the tests see.
+    XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
+  fi
+  # A file still running after its limit has hung: it is ended (the
+  # harness's SIGTERM handler kills its windows) and counts as failed.
+  timeout -k 20 "$file_limit" node --test --test-reporter=spec "$file"
+  local status=$?
+  ((status == 124)) && echo "e2e: $file was ended after ${file_limit}s"
+  if [[ -n $wm ]]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+  fi
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  return $status
+}
+
+declare -A file_of started_at
+failed=()
+next=0
+running=0
+suite_start=$SECONDS
+
+finish_one() {
+  local pid status
+  wait -n -p pid
   status=$?
-  kill "$wm" 2>/dev/null
-  wait "$wm" 2>/dev/null
-  exit $status' wm "$wm_home" "${suite[@]}" tests/e2e/window-manager/*.test.mjs || status=1
-exit $status
+  running=$((running - 1))
+  local file=${file_of[$pid]}
+  local took=$((SECONDS - ${started_at[$pid]}))
+  local verdict=passed
+  if ((status != 0)); then
+    verdict="FAILED (exit $status)"
+    failed+=("$file")
+  fi
+  echo "===== $file: $verdict in ${took}s"
+  cat "$work/$pid.log"
+  echo "===== end of $file: $verdict"
+  echo
+}
+
+for file in "${files[@]}"; do
+  while ((running >= jobs)); do finish_one; done
+  dir="$work/$next"
+  mkdir -p "$dir"
+  run_file "$file" "$dir" >"$dir/out.log" 2>&1 &
+  pid=$!
+  ln -s "$dir/out.log" "$work/$pid.log"
+  file_of[$pid]=$file
+  started_at[$pid]=$SECONDS
+  next=$((next + 1))
+  running=$((running + 1))
+done
+while ((running > 0)); do finish_one; done
+
+echo "e2e: ${#files[@]} files, $jobs at a time, $((SECONDS - suite_start))s"
+if ((${#failed[@]} > 0)); then
+  echo "e2e: FAILED files:"
+  printf '  %s\n' "${failed[@]}"
+fi
+echo "files: $((${#files[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+((${#failed[@]} == 0))

@@ -14,11 +14,15 @@ packages=(
   xvfb xauth webkit2gtk-driver xdotool openbox x11-utils appstream
 )
 
+# One query for every package: this runs before every build, so a prepared
+# machine must be answered in a few milliseconds.
+declare -A installed
+while read -r name status; do
+  [[ $status == installed ]] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$p")
-  fi
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 if ! command -v node >/dev/null 2>&1; then
   missing+=(nodejs npm)

@@ -266,13 +266,26 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
   try {
     await waitForDriver(port, driverProcess, output);
     sessionRequestedAt = Date.now();
-    driver = await new selenium.Builder()
-      .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({
-        browserName: BROWSER_NAME,
-        'webkitgtk:browserOptions': { binary: program, args: [] },
-      })
-      .build();
+    // A program that ends before it reaches the driver leaves the driver
+    // waiting for it for ever; the launch fails instead, with its output.
+    let giveUp;
+    const startLimit = new Promise((resolve, reject) => {
+      giveUp = setTimeout(() => reject(new Error('the window did not reach its driver within 60 s')), 60_000);
+    });
+    try {
+      driver = await Promise.race([
+        new selenium.Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: BROWSER_NAME,
+            'webkitgtk:browserOptions': { binary: program, args: [] },
+          })
+          .build(),
+        startLimit,
+      ]);
+    } finally {
+      clearTimeout(giveUp);
+    }
     await driver.manage().setTimeouts({ script: 120_000 });
     await waitForPage(driver, DEFAULT_TIMEOUT);
   } catch (error) {

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/assets.h"
@@ -56,7 +57,10 @@ constexpr std::string_view kPreamble =
     "#include \"shell/embedded.h\"\n\n"
     "namespace velloran::shell::embedded {\n\n";
 
+// An unchanged source is left as it is, with its old time: the build then
+// neither compiles it again nor relinks the programs that carry it.
 bool write_output(const fs::path& path, const std::string& text) {
+  if (std::error_code error; fs::is_regular_file(path, error) && read_file(path) == text) return true;
   std::ofstream out(path, std::ios::binary);
   out << text;
   return static_cast<bool>(out);
