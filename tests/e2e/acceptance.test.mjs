@@ -174,7 +174,9 @@ test('the theme chosen on the settings page survives a restart', async () => {
     await again.waitForDashboard();
     await again.clickButton('Settings');
     await again.waitFor('button');
-    assert.ok(await again.eval(`return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Dark Mode')`));
+    assert.ok(
+      await again.eval(`return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Dark Mode')`),
+    );
   } finally {
     await (again ?? app).quit();
   }

@@ -125,7 +125,9 @@ async function walkTheme(theme) {
 for (const theme of ['dark', 'light']) await walkTheme(theme);
 
 const lowest = (theme) =>
-  report.filter((r) => r.theme === theme && r.worst).sort((a, b) => a.worst.value / a.worst.needed - b.worst.value / b.worst.needed)[0];
+  report
+    .filter((r) => r.theme === theme && r.worst)
+    .sort((a, b) => a.worst.value / a.worst.needed - b.worst.value / b.worst.needed)[0];
 for (const theme of ['dark', 'light']) {
   const r = lowest(theme);
   const failing = report.filter((x) => x.theme === theme).reduce((n, x) => n + x.failing.length, 0);

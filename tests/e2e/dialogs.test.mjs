@@ -91,7 +91,8 @@ const dialogs = [
       await app.clickButton('Create Note');
       return 'Missing fields';
     },
-    kept: async () => assert.equal(await (await app.find('[placeholder="Enter note title"]')).getAttribute('value'), 'Half typed'),
+    kept: async () =>
+      assert.equal(await (await app.find('[placeholder="Enter note title"]')).getAttribute('value'), 'Half typed'),
   },
   {
     name: 'item detail',
@@ -144,11 +145,21 @@ test('a toast raised inside each dialog lies on top of it, and closing it leaves
     assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
 
     const close = await app.driver.findElement(
-      By.xpath(`//*[@role='status' or @role='alert'][.//p[normalize-space(.)='${title}']]//button[@aria-label='Close notification']`),
+      By.xpath(
+        `//*[@role='status' or @role='alert'][.//p[normalize-space(.)='${title}']]//button[@aria-label='Close notification']`,
+      ),
     );
     await close.click();
-    await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 5_000, `${dialog.name}: "${title}" stayed`);
-    assert.equal((await app.driver.findElements(By.css('[role=dialog]'))).length, 1, `${dialog.name}: the dialog closed`);
+    await app.driver.wait(
+      async () => !(await app.toastTitles()).includes(title),
+      5_000,
+      `${dialog.name}: "${title}" stayed`,
+    );
+    assert.equal(
+      (await app.driver.findElements(By.css('[role=dialog]'))).length,
+      1,
+      `${dialog.name}: the dialog closed`,
+    );
     await dialog.kept?.();
     await app.closeDialog();
   }
@@ -160,14 +171,26 @@ const focused = () =>
   app.eval(`const e = document.activeElement;
     return { inDialog: !!e.closest('[role=dialog]'),
              name: e.tagName + ' ' + (e.getAttribute('aria-label') || e.getAttribute('placeholder') || e.textContent.trim().slice(0, 30)) };`);
-const press = async (...keys) => app.driver.actions().sendKeys(...keys).perform();
+const press = async (...keys) =>
+  app.driver
+    .actions()
+    .sendKeys(...keys)
+    .perform();
 const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
 
 test('each dialog takes the focus, keeps Tab and Shift+Tab inside, and gives the focus back to its opener', async () => {
   const cases = [
-    { name: 'item creation', opener: () => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")), first: 'INPUT Enter note title' },
+    {
+      name: 'item creation',
+      opener: () => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")),
+      first: 'INPUT Enter note title',
+    },
     { name: 'item detail', opener: () => rowButton('Mail account', 'Open'), first: 'BUTTON Close' },
-    { name: 'backup', opener: () => app.find('button[aria-label="Backup & Restore"]'), first: 'INPUT Enter password to encrypt backup' },
+    {
+      name: 'backup',
+      opener: () => app.find('button[aria-label="Backup & Restore"]'),
+      first: 'INPUT Enter password to encrypt backup',
+    },
     { name: 'delete confirmation', opener: () => rowButton('Mail account', 'Delete'), first: 'BUTTON Close' },
   ];
   for (const c of cases) {
@@ -212,10 +235,23 @@ const quietly = async (element, ready) => {
   await sleep(400);
 };
 const contrastCases = [
-  { name: 'item creation', open: () => quietly(() => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")), '[role=dialog] textarea') },
+  {
+    name: 'item creation',
+    open: () =>
+      quietly(
+        () => app.driver.findElement(By.xpath("//button[normalize-space(.)='Add Item']")),
+        '[role=dialog] textarea',
+      ),
+  },
   { name: 'note detail', open: () => quietly(() => rowButton('Groceries', 'Open'), '[data-testid=note-content]') },
-  { name: 'password detail', open: () => quietly(() => rowButton('Mail account', 'Open'), '[data-testid=username-value]') },
-  { name: 'backup', open: () => quietly(() => app.find('button[aria-label="Backup & Restore"]'), '[role=dialog] input') },
+  {
+    name: 'password detail',
+    open: () => quietly(() => rowButton('Mail account', 'Open'), '[data-testid=username-value]'),
+  },
+  {
+    name: 'backup',
+    open: () => quietly(() => app.find('button[aria-label="Backup & Restore"]'), '[role=dialog] input'),
+  },
   { name: 'delete confirmation', open: () => quietly(() => rowButton('Groceries', 'Delete'), '[role=dialog]') },
 ];
 

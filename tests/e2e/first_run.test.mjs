@@ -29,7 +29,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
 
 async function waitText(app, text, timeout = 10_000) {
-  const el = await app.driver.wait(until.elementLocated(By.xpath(`//*[text()[contains(., ${JSON.stringify(text)})]]`)), timeout, `"${text}" never showed`);
+  const el = await app.driver.wait(
+    until.elementLocated(By.xpath(`//*[text()[contains(., ${JSON.stringify(text)})]]`)),
+    timeout,
+    `"${text}" never showed`,
+  );
   await app.driver.wait(until.elementIsVisible(el), timeout);
   return el;
 }

@@ -33,7 +33,9 @@ const HIDE_RING = `
   document.head.append(sheet);`;
 
 const frames = () =>
-  app.driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+  app.driver.executeAsyncScript(
+    `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+  );
 const shot = async () => decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
 
 // The pixels within 6 px of the focused box that its focus changes by 3:1

@@ -79,7 +79,10 @@ const killLiveDrivers = () => {
   for (const driverProcess of liveDrivers) driverProcess.kill('SIGKILL');
 };
 process.on('exit', killLiveDrivers);
-for (const [signal, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+for (const [signal, code] of [
+  ['SIGINT', 130],
+  ['SIGTERM', 143],
+]) {
   process.once(signal, () => {
     killLiveDrivers();
     process.exit(code);
@@ -184,8 +187,7 @@ async function xdotool(...args) {
 // The id of the visible window named exactly `title`, or, without a title,
 // a chooser that kept its default name.
 async function waitForWindow(title, timeout) {
-  const pattern =
-    title === undefined ? '^(Open File|Save File)$' : `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
+  const pattern = title === undefined ? '^(Open File|Save File)$' : `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     try {
@@ -204,9 +206,7 @@ async function waitForWindow(title, timeout) {
 async function waitForPage(driver, timeout) {
   await driver.wait(
     async () =>
-      driver
-        .executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__')
-        .catch(() => false),
+      driver.executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__').catch(() => false),
     timeout,
     'the page did not load',
   );
@@ -327,11 +327,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     waitFor,
     async waitForText(css, text, { timeout = DEFAULT_TIMEOUT } = {}) {
       const element = await waitFor(css, { timeout });
-      await driver.wait(
-        async () => (await element.getText()).includes(text),
-        timeout,
-        `${css} never showed "${text}"`,
-      );
+      await driver.wait(async () => (await element.getText()).includes(text), timeout, `${css} never showed "${text}"`);
       return element;
     },
     async waitForGone(css, { timeout = DEFAULT_TIMEOUT } = {}) {

@@ -22,8 +22,7 @@ after(async () => {
   await app?.quit();
 });
 
-const chartImages = () =>
-  app.eval(`return [...document.querySelectorAll('canvas')].map((c) => c.toDataURL())`);
+const chartImages = () => app.eval(`return [...document.querySelectorAll('canvas')].map((c) => c.toDataURL())`);
 
 test('adding a note, a generated password and a document updates the cards, charts and list', async () => {
   assert.deepEqual(await app.cardValues(), ['0', '0', '0', '0']);
@@ -80,7 +79,10 @@ test('search narrows the list per keystroke and a blank box brings everything ba
 test('each item opens with its decrypted content', async () => {
   await app.openItem('Shopping list');
   await app.waitForText('[data-testid=note-content]', 'Eggs');
-  assert.equal(await app.eval(`return document.querySelector('[data-testid=note-content]').textContent`), 'Eggs\nMilk\n  Bread');
+  assert.equal(
+    await app.eval(`return document.querySelector('[data-testid=note-content]').textContent`),
+    'Eggs\nMilk\n  Bread',
+  );
   await app.closeDialog();
 
   await app.openItem('Mail account');
@@ -107,7 +109,9 @@ test('a downloaded document has the bytes that were added', async () => {
 });
 
 test('deleting asks first, then removes the item and its count', async () => {
-  const row = await app.driver.findElement(By.xpath(`//*[@data-testid='item-row'][.//h3[normalize-space(.)='Shopping list']]`));
+  const row = await app.driver.findElement(
+    By.xpath(`//*[@data-testid='item-row'][.//h3[normalize-space(.)='Shopping list']]`),
+  );
   await row.findElement(By.css('button[aria-label=Delete]')).click();
   await app.waitForText('[role=dialog]', 'Are you sure you want to permanently delete "Shopping list"?');
   await app.clickButton('Delete');
@@ -182,8 +186,11 @@ test('with 1,000 items the dashboard stays responsive', async (t) => {
 
   const box = await app.find('input[placeholder="Search items..."]');
   const expected = 271; // notes 0000-0997 holding a "5"
-  await app.eval(`
-    arguments[0].addEventListener('keydown', () => { window.__perfStart = performance.now(); }, { capture: true });`, box);
+  await app.eval(
+    `
+    arguments[0].addEventListener('keydown', () => { window.__perfStart = performance.now(); }, { capture: true });`,
+    box,
+  );
   await box.sendKeys('5');
   const searchMs = await app.driver.executeAsyncScript(untilRows(expected));
   await box.sendKeys('\uE003');

@@ -14,7 +14,8 @@ after(async () => {
 });
 
 const LOAD = /^velloran-vault: resource load (.*)$/;
-const ours = (uri) => uri.startsWith('vault://localhost/') || uri.startsWith('blob:vault://localhost/') || uri.startsWith('data:');
+const ours = (uri) =>
+  uri.startsWith('vault://localhost/') || uri.startsWith('blob:vault://localhost/') || uri.startsWith('data:');
 
 function nativeLoads() {
   return app.output
@@ -43,8 +44,15 @@ const pageRequests = () =>
 
 async function assertNothingLeft(stage) {
   const loads = nativeLoads();
-  assert.ok(loads.some((uri) => uri === 'vault://localhost/index.html'), `${stage}: the load report is missing`);
-  assert.deepEqual(loads.filter((uri) => !ours(uri)), [], `${stage}: loads outside our origin`);
+  assert.ok(
+    loads.some((uri) => uri === 'vault://localhost/index.html'),
+    `${stage}: the load report is missing`,
+  );
+  assert.deepEqual(
+    loads.filter((uri) => !ours(uri)),
+    [],
+    `${stage}: loads outside our origin`,
+  );
   const page = await pageRequests();
   assert.deepEqual(
     page.filter((entry) => !ours(entry.replace(/^\S+ /, ''))),
@@ -99,7 +107,11 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
   assert.match(fonts.family, /^"?Inter"?, system-ui, sans-serif$/);
   assert.deepEqual(fonts.weights, ['300', '400', '500', '600', '700']);
   assert.deepEqual(fonts.displays, ['swap']);
-  for (const weight of ['400', '600']) assert.ok(fonts.loaded.includes(weight), `Inter ${weight} not loaded: ${fonts.loaded}`);
-  assert.ok(nativeLoads().some((uri) => uri.endsWith('.woff2')), 'no bundled font file was loaded');
+  for (const weight of ['400', '600'])
+    assert.ok(fonts.loaded.includes(weight), `Inter ${weight} not loaded: ${fonts.loaded}`);
+  assert.ok(
+    nativeLoads().some((uri) => uri.endsWith('.woff2')),
+    'no bundled font file was loaded',
+  );
   await app.screenshot('offline-dashboard');
 });

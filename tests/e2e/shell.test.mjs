@@ -71,7 +71,10 @@ test('file choosers answer with the chosen path, or null when cancelled', async 
     options: {
       title: 'Export Vault Backup',
       defaultPath: 'velloran-vault-backup.vault',
-      filters: [{ name: 'Vault Backup', extensions: ['vault'] }, { name: 'All Files', extensions: ['*'] }],
+      filters: [
+        { name: 'Vault Backup', extensions: ['vault'] },
+        { name: 'All Files', extensions: ['*'] },
+      ],
     },
   });
   await app.answerFileDialog(target, { title: 'Export Vault Backup' });
@@ -98,9 +101,12 @@ test('assets are served decompressed, typed, and without a security policy heade
     ['/assets//../index.html', 200, 'text/html', null, true, '!do'],
   ]);
   const script = await app.eval(`return document.querySelector('script[type="module"]').getAttribute('src')`);
-  const scriptAnswer = await app.driver.executeAsyncScript(`
+  const scriptAnswer = await app.driver.executeAsyncScript(
+    `
     const [src, done] = arguments;
-    fetch(src + '/').then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`, script);
+    fetch(src + '/').then((r) => done(r.headers.get('content-type')), (e) => done(String(e)));`,
+    script,
+  );
   assert.equal(scriptAnswer, 'text/javascript');
 });
 
@@ -219,7 +225,10 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
   assert.equal(Buffer.byteLength(long), 300);
   const shortened = 'Ü'.repeat(125) + '.pdf';
   const numbered = 'Ü'.repeat(123) + ' (1).pdf';
-  for (const [text, name] of [['first', shortened], ['second', numbered]]) {
+  for (const [text, name] of [
+    ['first', shortened],
+    ['second', numbered],
+  ]) {
     await download(long, text, 'application/pdf');
     const file = path.join(app.dirs.downloads, name);
     await app.driver.wait(async () => existsSync(file), 10_000, `${name.length}-character name never appeared`);
@@ -303,10 +312,7 @@ test('external links that open a new window go to the desktop handler, others st
 test('local storage survives a restart in a profile apart from the vault folder', async () => {
   await app.eval(`localStorage.setItem('vault-theme', '{"state":{"isDark":false},"version":0}'); return null`);
   app = await app.restart();
-  assert.equal(
-    await app.eval(`return localStorage.getItem('vault-theme')`),
-    '{"state":{"isDark":false},"version":0}',
-  );
+  assert.equal(await app.eval(`return localStorage.getItem('vault-theme')`), '{"state":{"isDark":false},"version":0}');
   assert.ok(existsSync(path.join(app.dirs.dataHome, 'io.velloran.vault', 'webview')));
   assert.ok(!readdirSync(app.dirs.dataHome).includes('Velloran Vault'), 'the shell created the vault folder');
 });
@@ -340,7 +346,11 @@ test('quitting a window whose page crashed ends the program too', async () => {
   process.kill(Number(pages[0]), 'SIGKILL');
   // The driver drops the session once it hears of the crash.
   await crashed.driver.wait(
-    () => crashed.driver.getTitle().then(() => false, () => true),
+    () =>
+      crashed.driver.getTitle().then(
+        () => false,
+        () => true,
+      ),
     10_000,
     'the session outlived its page',
   );

@@ -53,7 +53,9 @@ function withScreens(app) {
   const button = async (name) => {
     const root = await scope();
     const matches = await root.findElements(
-      By.xpath(`.//*[self::button or @role='tab' or self::label][${xpathText(name)} or @aria-label=${JSON.stringify(name)}]`),
+      By.xpath(
+        `.//*[self::button or @role='tab' or self::label][${xpathText(name)} or @aria-label=${JSON.stringify(name)}]`,
+      ),
     );
     if (!matches.length) throw new Error(`no button "${name}"`);
     return matches[0];
@@ -124,7 +126,11 @@ function withScreens(app) {
       );
     },
     async waitForRows(count, timeout = 15_000) {
-      await driver.wait(async () => (await screens.rowTitles()).length === count, timeout, `list never held ${count} rows`);
+      await driver.wait(
+        async () => (await screens.rowTitles()).length === count,
+        timeout,
+        `list never held ${count} rows`,
+      );
     },
     async cardValues() {
       return driver.executeScript(
@@ -132,9 +138,7 @@ function withScreens(app) {
       );
     },
     async openItem(title) {
-      const row = await driver.findElement(
-        By.xpath(`//*[@data-testid='item-row'][.//h3[${xpathText(title)}]]`),
-      );
+      const row = await driver.findElement(By.xpath(`//*[@data-testid='item-row'][.//h3[${xpathText(title)}]]`));
       await press(row);
       await app.waitFor('[role=dialog]');
     },
@@ -169,7 +173,11 @@ function withScreens(app) {
         await field.sendKeys(password);
       } else {
         await screens.clickButton('Generate password');
-        await driver.wait(async () => (await field.getAttribute('value')).length === 16, 10_000, 'no generated password');
+        await driver.wait(
+          async () => (await field.getAttribute('value')).length === 16,
+          10_000,
+          'no generated password',
+        );
       }
       const saved = await field.getAttribute('value');
       await screens.clickButton('Save Password');
@@ -186,7 +194,9 @@ function withScreens(app) {
       await driver.executeScript(`arguments[0].style.display = 'block'`, input);
       await input.sendKeys(filePath);
       await driver.wait(
-        async () => (await app.eval(`return document.querySelector('label[for="file-upload"]').textContent`)) === path.basename(filePath),
+        async () =>
+          (await app.eval(`return document.querySelector('label[for="file-upload"]').textContent`)) ===
+          path.basename(filePath),
         10_000,
         'the chosen file never showed',
       );

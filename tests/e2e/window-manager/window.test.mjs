@@ -82,7 +82,10 @@ test('the native window: class, title, no frame, 1200 x 800, at least 800 x 600'
   assert.match(props, /^WM_CLASS\(STRING\) = "io\.velloran\.vault", "io\.velloran\.vault"$/m);
   assert.match(props, /^_NET_WM_NAME\(UTF8_STRING\) = "Velloran Vault"$/m);
   // Motif hints: flags with the decorations bit, and no decorations.
-  const motif = props.match(/^_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)$/m)[1].split(', ').map(Number);
+  const motif = props
+    .match(/^_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)$/m)[1]
+    .split(', ')
+    .map(Number);
   assert.ok(motif[0] & 2, `decorations hint not set: ${motif}`);
   assert.equal(motif[2], 0);
   assert.match(props, /program specified minimum size: 800 by 600/);
@@ -105,11 +108,7 @@ test('dragging an edge or a corner resizes the window, never below 800 x 600', a
     const g = await geometry();
     const [x, y] = c.at(g).map(Math.round);
     await drag([g.x + x, g.y + y], [g.x + x + c.by[0], g.y + y + c.by[1]]);
-    const after = await settle(
-      geometry,
-      (n) => n.width === c.size[0] && n.height === c.size[1],
-      `${c.name}: size`,
-    );
+    const after = await settle(geometry, (n) => n.width === c.size[0] && n.height === c.size[1], `${c.name}: size`);
     // The page follows the native size.
     await settle(
       () => app.eval('return [window.innerWidth, window.innerHeight]'),
@@ -148,7 +147,11 @@ test('a press on the title bar moves the window only while the button is held', 
   await xdotool('mousemove', '--sync', String(here[0]), String(here[1]));
   await xdotool('click', '1');
   await sleep(300);
-  for (const [dx, dy] of [[60, 40], [150, 90], [200, 120]]) {
+  for (const [dx, dy] of [
+    [60, 40],
+    [150, 90],
+    [200, 120],
+  ]) {
     await xdotool('mousemove', String(here[0] + dx), String(here[1] + dy));
     await sleep(100);
   }
@@ -163,7 +166,11 @@ test('a press on the title bar moves the window only while the button is held', 
 test('the title bar buttons maximise, restore and minimise the native window', async () => {
   await restoreSize();
   await app.click('button[aria-label="Maximize"]');
-  await settle(netState, (s) => s.includes('_NET_WM_STATE_MAXIMIZED_HORZ') && s.includes('_NET_WM_STATE_MAXIMIZED_VERT'), 'maximised state');
+  await settle(
+    netState,
+    (s) => s.includes('_NET_WM_STATE_MAXIMIZED_HORZ') && s.includes('_NET_WM_STATE_MAXIMIZED_VERT'),
+    'maximised state',
+  );
   const full = await settle(geometry, (g) => g.width === 1600 && g.height === 1000, 'maximised size');
   assert.equal(await app.invoke('plugin:window|is_maximized', {}), true);
   await app.screenshot('window-maximized');
