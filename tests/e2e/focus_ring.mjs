@@ -165,8 +165,8 @@ async function walk(theme) {
   return missing;
 }
 
-test('every control Tab reaches draws a focus ring at 3:1, and a click draws none, in both themes', async () => {
-  const missing = [];
-  for (const theme of ['dark', 'light']) missing.push(...(await walk(theme)));
-  assert.deepEqual(missing, []);
-});
+export function focusRingTest(theme) {
+  test(`every control Tab reaches draws a focus ring at 3:1, and a click draws none (${theme} theme)`, async () => {
+    assert.deepEqual(await walk(theme), []);
+  });
+}

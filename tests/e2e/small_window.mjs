@@ -132,8 +132,8 @@ async function walk(theme) {
   return problems;
 }
 
-test('at 800 x 600 every screen and dialog can show all of its content, in both themes', async () => {
-  const problems = [];
-  for (const theme of ['dark', 'light']) problems.push(...(await walk(theme)));
-  assert.deepEqual(problems, []);
-});
+export function smallWindowTest(theme) {
+  test(`at 800 x 600 every screen and dialog can show all of its content (${theme} theme)`, async () => {
+    assert.deepEqual(await walk(theme), []);
+  });
+}
