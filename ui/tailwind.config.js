@@ -14,7 +14,8 @@ export default {
   darkMode: 'class',
   theme: {
     extend: {
-      fontFamily: { sans: ['Inter', 'system-ui', 'sans-serif'] },
+      // The emoji face holds only the page's own emoji (see index.css).
+      fontFamily: { sans: ['Noto Color Emoji', 'Inter', 'system-ui', 'sans-serif'] },
       // Colours named by their role; each theme sets them in index.css.
       colors: {
         ink: {

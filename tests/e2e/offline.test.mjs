@@ -92,7 +92,8 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await assertNothingLeft('unlock and dashboard');
 
-  // The text is set in the bundled Inter, in the weights the page uses.
+  // The text is set in the bundled Inter, in the weights the page uses; the
+  // bundled emoji face ahead of it holds only the emoji of the page's texts.
   const fonts = await app.driver.executeAsyncScript(`
     const done = arguments[0];
     document.fonts.ready.then(() => {
@@ -104,7 +105,7 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
         loaded: inter.filter((f) => f.status === 'loaded').map((f) => f.weight),
       });
     });`);
-  assert.match(fonts.family, /^"?Inter"?, system-ui, sans-serif$/);
+  assert.match(fonts.family, /^"?Noto Color Emoji"?, "?Inter"?, system-ui, sans-serif$/);
   assert.deepEqual(fonts.weights, ['300', '400', '500', '600', '700']);
   assert.deepEqual(fonts.displays, ['swap']);
   for (const weight of ['400', '600'])

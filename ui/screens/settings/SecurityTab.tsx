@@ -66,7 +66,12 @@ export function SecurityTab() {
           text={
             <>
               <p>Automatically delete vault after 5 failed password attempts</p>
-              <p className="text-xs mt-1 text-red-700 dark:text-red-300">⚠️ This action cannot be undone</p>
+              {/* The sign and its emoji selector sit in separate runs: the web view draws the pair,
+                  shaped together from a downloaded font, as a missing glyph. The text is unchanged. */}
+              <p className="text-xs mt-1 text-red-700 dark:text-red-300">
+                <span>⚠</span>
+                {'\uFE0F'} This action cannot be undone
+              </p>
             </>
           }
           on={selfDestructEnabled}
