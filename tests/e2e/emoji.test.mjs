@@ -2,31 +2,31 @@
 // no emoji font of its own (as the test machine is): the warning sign before
 // the self-destruct note is one emoji-wide triangle, not a missing glyph's
 // bar.
-import { test, after } from "node:test";
-import assert from "node:assert/strict";
-import { decodePng } from "./contrast.mjs";
-import { launchVault } from "./vaultScreens.mjs";
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { decodePng } from './contrast.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 let app;
 after(async () => {
   await app?.quit();
 });
 
-test("the warning sign of the security tab is drawn by the bundled emoji font, as a triangle and no bar", async () => {
+test('the warning sign of the security tab is drawn by the bundled emoji font, as a triangle and no bar', async () => {
   app = await launchVault();
   await app.createVaultInWizard();
   await app.waitForDashboard();
-  await app.clickButton("Settings");
-  await app.selectTab("Security");
-  await app.waitForText("body", "This action cannot be undone");
-  await app.screenshot("emoji-security-tab");
+  await app.clickButton('Settings');
+  await app.selectTab('Security');
+  await app.waitForText('body', 'This action cannot be undone');
+  await app.screenshot('emoji-security-tab');
   await app.driver.wait(
     () =>
       app.eval(
         `return [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Noto Color Emoji' && f.status === 'loaded')`,
       ),
     10_000,
-    "no emoji face was loaded",
+    'no emoji face was loaded',
   );
   const glyph = await app.eval(`
     const p = [...document.querySelectorAll('p')].find((e) => e.textContent.includes('This action cannot be undone'));
@@ -45,20 +45,15 @@ test("the warning sign of the security tab is drawn by the bundled emoji font, a
     range.setEnd(...at(2));
     const r = range.getBoundingClientRect();
     return { text: p.textContent, both: { x: r.left, y: r.top, w: r.width, h: r.height }, size: parseFloat(getComputedStyle(p).fontSize) };`);
-  assert.equal(glyph.text, "\u26a0\ufe0f This action cannot be undone");
+  assert.equal(glyph.text, '\u26a0\ufe0f This action cannot be undone');
   // An emoji is about as wide as the text is high; a missing glyph's bar is
   // a third of that.
-  assert.ok(
-    glyph.both.w >= glyph.size,
-    `the sign is ${glyph.both.w} px wide in ${glyph.size} px text`,
-  );
+  assert.ok(glyph.both.w >= glyph.size, `the sign is ${glyph.both.w} px wide in ${glyph.size} px text`);
 
   // Inked columns per row: a triangle widens downwards, a bar does not.
-  await app.screenshot("emoji-warning-sign");
-  const image = decodePng(
-    Buffer.from(await app.driver.takeScreenshot(), "base64"),
-  );
-  const scale = image.width / (await app.eval("return innerWidth"));
+  await app.screenshot('emoji-warning-sign');
+  const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+  const scale = image.width / (await app.eval('return innerWidth'));
   const { x, y, w, h } = glyph.both;
   const pixel = (px, py) => {
     const at = (py * image.width + px) * image.channels;
@@ -70,8 +65,7 @@ test("the warning sign of the security tab is drawn by the bundled emoji font, a
   const widths = [];
   for (let py = Math.floor(y * scale); py < Math.ceil((y + h) * scale); py++) {
     const cols = [];
-    for (let px = Math.floor(x * scale); px < Math.ceil((x + w) * scale); px++)
-      if (inked(pixel(px, py))) cols.push(px);
+    for (let px = Math.floor(x * scale); px < Math.ceil((x + w) * scale); px++) if (inked(pixel(px, py))) cols.push(px);
     if (cols.length) widths.push(cols.at(-1) - cols[0] + 1);
   }
   assert.ok(widths.length >= 6, `the sign is barely drawn: ${widths}`);
@@ -79,8 +73,5 @@ test("the warning sign of the security tab is drawn by the bundled emoji font, a
   const mean = (list) => list.reduce((a, b) => a + b, 0) / list.length;
   const topWidth = mean(widths.slice(0, third));
   const bottomWidth = mean(widths.slice(-third));
-  assert.ok(
-    topWidth < bottomWidth * 0.6,
-    `ink widths by row ${widths}: no triangle`,
-  );
+  assert.ok(topWidth < bottomWidth * 0.6, `ink widths by row ${widths}: no triangle`);
 });
