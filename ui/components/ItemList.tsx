@@ -7,7 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
-import { useRowSlices } from '../hooks/useRowSlices';
+import { WHOLE_LIST, useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -245,9 +245,17 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
     );
   }
 
+  // A long list is laid out in containment: rows added to thousands then
+  // lay out without the page around the list being laid out again with
+  // them, which made each frame that added rows cost more the more rows
+  // were there. A list shown whole at once is left as it was: its scrolling
+  // measured slower so.
   return (
     <>
-      <div className="flex flex-col gap-4" data-testid="item-list">
+      <div
+        className={'flex flex-col gap-4' + (items.length > WHOLE_LIST ? ' [contain:layout_style]' : '')}
+        data-testid="item-list"
+      >
         {rows.map((item, index) => (
           <ItemRow
             key={item.id}
