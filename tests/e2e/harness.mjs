@@ -258,6 +258,9 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
         // ended meanwhile
       }
     }
+    // A killed process runs on until the kernel has taken its threads and
+    // memory down, which a loaded machine takes its time over.
+    for (let waited = 0; waited < 5_000 && started.some(isRunning); waited += 50) await sleep(50);
     if (!keepDirs && !process.env.VELLORAN_E2E_KEEP) {
       await rm(dirs.root, { recursive: true, force: true });
     }
