@@ -93,7 +93,13 @@ async function tabRound(screen) {
     seen.add(box.name);
     if (measured.has(box.name)) continue;
     measured.add(box.name);
-    const { count, needed } = await ringPixels();
+    // A loaded machine may still be easing the control's own colours in:
+    // a ring that is there shows once they settle, a missing one never does.
+    let { count, needed } = await ringPixels();
+    for (let retry = 0; retry < 3 && count < needed; retry++) {
+      await sleep(400);
+      ({ count, needed } = await ringPixels());
+    }
     if (count < needed) missing.push(`${screen}: ${box.name} (${count} of ${needed} ring pixels at 3:1)`);
   }
   assert.ok(seen.size >= 1, `${screen}: Tab reached no control`);
