@@ -9,7 +9,7 @@ import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { test } from 'node:test';
-import { buildDir, launch } from './harness.mjs';
+import { buildDir, environmentFor, launch } from './harness.mjs';
 import { describe, startScreen, waitForStill } from './screen_frames.mjs';
 
 const product = path.join(buildDir, 'src', 'shell', 'velloran-vault');
@@ -36,16 +36,7 @@ for (const { name, theme } of cases) {
     const t0 = performance.now();
     const watch = screen.watch(t0);
     const program = spawn(product, [], {
-      env: {
-        ...process.env,
-        DISPLAY: screen.display,
-        HOME: dirs.home,
-        XDG_DATA_HOME: dirs.dataHome,
-        XDG_CACHE_HOME: dirs.cacheHome,
-        XDG_CONFIG_HOME: dirs.configHome,
-        GSETTINGS_BACKEND: 'memory',
-        NO_AT_BRIDGE: '1',
-      },
+      env: { ...environmentFor(dirs), DISPLAY: screen.display },
       stdio: 'ignore',
     });
     try {

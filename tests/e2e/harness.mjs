@@ -12,6 +12,7 @@
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
 //   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
 //   environmentFor(dirs)           the environment a launch gives the program (its folders)
+//   await settle(read, accept, what, timeout)  polls `read` until `accept` takes its value
 //   app.driverPid, app.sessionRequestedAt   the driver's process id; Date.now() just before
 //                                  the driver was asked to start the program (for figures)
 //   await app.invoke(cmd, args)    runs a bridge command in the page; resolves with its value
@@ -47,6 +48,7 @@
 // Environment: VELLORAN_BUILD_DIR (default "build") locates
 // src/shell/velloran-vault-automation; VELLORAN_E2E_KEEP=1 keeps the folders.
 
+import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
@@ -99,6 +101,18 @@ export const statFields = (pid) => {
   // The command name in parentheses may hold spaces; the fields follow it.
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 };
+// Polls until `read` gives a value that `accept` takes, then returns it.
+export async function settle(read, accept, what, timeout = 5_000) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    last = await read();
+    if (accept(last)) return last;
+    await sleep(100);
+  }
+  assert.fail(`${what}: still ${JSON.stringify(last)}`);
+}
+
 export const isRunning = (pid) => {
   try {
     return statFields(pid)[0] !== 'Z';

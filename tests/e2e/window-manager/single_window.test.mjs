@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { environmentFor, launch, programPath } from '../harness.mjs';
+import { environmentFor, launch, programPath, settle } from '../harness.mjs';
 import { launchVault } from '../vaultScreens.mjs';
 
 const run = promisify(execFile);
@@ -21,17 +21,6 @@ let app;
 let id;
 
 const netState = async () => (await run('xprop', ['-id', id, '_NET_WM_STATE'])).stdout.replace(/^.*= ?/, '').trim();
-
-async function settle(read, accept, what, timeout = 5_000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    last = await read();
-    if (accept(last)) return last;
-    await sleep(100);
-  }
-  assert.fail(`${what}: still ${JSON.stringify(last)}`);
-}
 
 before(async () => {
   app = await launchVault();

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { launch } from '../harness.mjs';
+import { launch, settle } from '../harness.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -21,18 +21,6 @@ async function geometry() {
   const shell = await xdotool('getwindowgeometry', '--shell', id);
   const value = (key) => Number(shell.match(new RegExp(`^${key}=(\\d+)`, 'm'))[1]);
   return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
-}
-
-// Polls until `read` gives a value that `accept` takes, then returns it.
-async function settle(read, accept, what, timeout = 5_000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    last = await read();
-    if (accept(last)) return last;
-    await sleep(100);
-  }
-  assert.fail(`${what}: still ${JSON.stringify(last)}`);
 }
 
 const netState = async () => (await xprop('_NET_WM_STATE')).replace(/^.*= ?/, '').trim();
