@@ -50,6 +50,18 @@ int move_no_replace(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
+// The link chain of `path` followed by the companion files beside its last
+// name and beside `path`.
+std::vector<fs::path> with_companions(std::vector<fs::path> names, const fs::path& path) {
+  const fs::path data = names.back();
+  for (const fs::path& base : {data, path}) {
+    for (std::string_view suffix : kCompanionSuffixes)
+      names.emplace_back(base.string() + std::string(suffix));
+    if (data == path) break;
+  }
+  return names;
+}
+
 }  // namespace
 
 bool path_exists(const fs::path& path) {
@@ -153,14 +165,7 @@ void remove_abandoned_scratch_files(const fs::path& folder) {
 
 std::vector<fs::path> vault_file_names(const fs::path& path) {
   auto chain = app::link_chain(path);
-  std::vector<fs::path> names = chain ? std::move(*chain) : std::vector{path};
-  const fs::path data = names.back();
-  for (const fs::path& base : {data, path}) {
-    for (std::string_view suffix : kCompanionSuffixes)
-      names.emplace_back(base.string() + std::string(suffix));
-    if (data == path) break;
-  }
-  return names;
+  return with_companions(chain ? std::move(*chain) : std::vector{path}, path);
 }
 
 std::expected<void, std::string> remove_vault_file(const fs::path& path) {
@@ -171,7 +176,7 @@ std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   // already gone can still be there.
   const fs::path& data = chain->back();
   if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
-  const std::vector<fs::path> names = vault_file_names(path);
+  const std::vector<fs::path> names = with_companions(*chain, path);
   for (const fs::path& companion : std::span(names).subspan(chain->size())) {
     if (::unlink(companion.c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }
