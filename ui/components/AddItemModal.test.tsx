@@ -1,11 +1,17 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AddItemModal } from './AddItemModal';
 import { MAX_DOCUMENT_BYTES } from '../lib/fileRules';
 import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
 
 vi.mock('../src/ipc/bridge');
+
+// The first render in a fresh worker compiles React's development build
+// and the motion library along this dialog's paths: a one-time cost of
+// seconds on a busy machine, paid here rather than by whichever test runs
+// first under its own limit.
+beforeAll(() => render(<AddItemModal onClose={() => undefined} />).unmount());
 
 beforeEach(() => resetStores());
 

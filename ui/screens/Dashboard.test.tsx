@@ -24,6 +24,12 @@ beforeAll(() => {
   } as never;
 });
 
+// The first render in a fresh worker compiles React's development build
+// and the motion library along this screen's paths: a one-time cost of
+// seconds on a busy machine, paid here rather than by whichever test runs
+// first under its own limit.
+beforeAll(() => render(<Dashboard onNavigateToSettings={() => undefined} />).unmount());
+
 beforeEach(() => resetStores());
 
 const mixed = [

@@ -1,5 +1,5 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useVaultStore } from '../stores/vaultStore';
@@ -45,6 +45,12 @@ async function tryPassword(text: string) {
   });
 }
 
+// The first render in a fresh worker compiles React's development build
+// and the motion library along this screen's paths: a one-time cost of
+// seconds on a busy machine, paid here rather than by whichever test runs
+// first under its own limit.
+beforeAll(() => render(<LoginScreen />).unmount());
+
 beforeEach(() => {
   resetStores();
   useVaultStore.setState({ isFirstTime: false });
@@ -53,6 +59,10 @@ beforeEach(() => {
   nativeVault('correct horse');
 });
 afterEach(() => vi.useRealTimers());
+
+// A lock-out runs thirty one-second ticks, each one a render of the screen,
+// on top of up to ten attempts: many times the work of a single attempt.
+const lockout = { timeout: 30_000 };
 
 describe('LoginScreen submit', () => {
   it.each([
@@ -109,7 +119,7 @@ describe('LoginScreen submit', () => {
 });
 
 describe('LoginScreen attempt limit', () => {
-  it('counts down four failures, then locks for 30 seconds and gives five new attempts', async () => {
+  it('counts down four failures, then locks for 30 seconds and gives five new attempts', lockout, async () => {
     vi.useFakeTimers();
     renderWithToasts(<LoginScreen />);
     for (const left of [4, 3, 2, 1]) {
@@ -185,37 +195,41 @@ describe('LoginScreen self-destruct', () => {
     expect(formText('Account locked for 30 seconds')).toBeNull();
   });
 
-  it('after a failed destruction locks for 30 seconds, then tries it again at the fifth new failure', async () => {
-    vi.useFakeTimers();
-    selfDestructFails = true;
-    const destructCalls = () => invokeMock.mock.calls.filter(([c]) => c === 'self_destruct_vault');
-    renderWithToasts(<LoginScreen />);
-    for (let i = 0; i < 5; i++) await tryPassword('wrong');
-    expect(toasts().slice(-2)).toEqual([
-      {
-        type: 'error',
-        title: 'Self-destruct failed',
-        message: 'Failed to delete vault. Please contact support.',
-        duration: 10000,
-      },
-      {
-        type: 'error',
-        title: 'Account locked',
-        message: 'Too many failed attempts. Locked for 30 seconds',
-        duration: 5000,
-      },
-    ]);
-    expect(formText('Account locked for 30 seconds')).toBeInTheDocument();
-    expect(field()).toBeDisabled();
-    await tryPassword('wrong');
-    expect(unlockCalls()).toHaveLength(5);
+  it(
+    'after a failed destruction locks for 30 seconds, then tries it again at the fifth new failure',
+    lockout,
+    async () => {
+      vi.useFakeTimers();
+      selfDestructFails = true;
+      const destructCalls = () => invokeMock.mock.calls.filter(([c]) => c === 'self_destruct_vault');
+      renderWithToasts(<LoginScreen />);
+      for (let i = 0; i < 5; i++) await tryPassword('wrong');
+      expect(toasts().slice(-2)).toEqual([
+        {
+          type: 'error',
+          title: 'Self-destruct failed',
+          message: 'Failed to delete vault. Please contact support.',
+          duration: 10000,
+        },
+        {
+          type: 'error',
+          title: 'Account locked',
+          message: 'Too many failed attempts. Locked for 30 seconds',
+          duration: 5000,
+        },
+      ]);
+      expect(formText('Account locked for 30 seconds')).toBeInTheDocument();
+      expect(field()).toBeDisabled();
+      await tryPassword('wrong');
+      expect(unlockCalls()).toHaveLength(5);
 
-    for (let i = 0; i < 30; i++) await act(async () => vi.advanceTimersByTime(1000));
-    expect(field()).toBeEnabled();
-    await tryPassword('wrong');
-    expect(lastToast()?.message).toBe('Incorrect password. 4 attempts remaining');
-    for (let i = 0; i < 4; i++) await tryPassword('wrong');
-    expect(destructCalls()).toHaveLength(2);
-    expect(useVaultStore.getState().isFirstTime).toBe(false);
-  });
+      for (let i = 0; i < 30; i++) await act(async () => vi.advanceTimersByTime(1000));
+      expect(field()).toBeEnabled();
+      await tryPassword('wrong');
+      expect(lastToast()?.message).toBe('Incorrect password. 4 attempts remaining');
+      for (let i = 0; i < 4; i++) await tryPassword('wrong');
+      expect(destructCalls()).toHaveLength(2);
+      expect(useVaultStore.getState().isFirstTime).toBe(false);
+    },
+  );
 });

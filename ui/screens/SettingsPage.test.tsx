@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toastLines } from '../test/render';
 import { answer, resetStores, toasts } from '../test/testSupport';
 import { saveDialog } from '../src/ipc/bridge';
@@ -10,6 +10,12 @@ import { useVaultStore } from '../stores/vaultStore';
 import { SettingsPage } from './SettingsPage';
 
 vi.mock('../src/ipc/bridge');
+
+// The first render in a fresh worker compiles React's development build
+// and the motion library along this screen's paths: a one-time cost of
+// seconds on a busy machine, paid here rather than by whichever test runs
+// first under its own limit.
+beforeAll(() => render(<SettingsPage onBack={() => undefined} />).unmount());
 
 beforeEach(() => {
   resetStores();

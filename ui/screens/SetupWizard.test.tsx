@@ -1,5 +1,5 @@
-import { act, fireEvent, screen } from '@testing-library/react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from '../src/ipc/bridge';
 import { useVaultStore } from '../stores/vaultStore';
 import { lastToast, renderWithToasts, resetStores } from '../test/render';
@@ -25,6 +25,16 @@ function type(password: string, confirmation: string) {
   fireEvent.change(masterField(), { target: { value: password } });
   fireEvent.change(confirmField(), { target: { value: confirmation } });
 }
+
+// The first render in a fresh worker compiles React's development build
+// and the motion library along the wizard's first two steps: a one-time cost of
+// seconds on a busy machine, paid here rather than by whichever test runs
+// first under its own limit.
+beforeAll(async () => {
+  renderWithToasts(<SetupWizard />);
+  await toPasswordStep();
+  cleanup();
+});
 
 beforeEach(() => {
   resetStores();
