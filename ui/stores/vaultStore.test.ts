@@ -15,6 +15,9 @@ const sentNames = () => invokeMock.mock.calls.map(([cmd]) => cmd);
 
 beforeEach(() => resetStores());
 
+// A store's state without its actions.
+const data = (state: object) => Object.fromEntries(Object.entries(state).filter(([, v]) => typeof v !== 'function'));
+
 describe('checkVaultExists', () => {
   it.each([
     ['an existing vault', true, false],
@@ -132,36 +135,54 @@ describe('list and statistics loads', () => {
   });
 
   // Each list request waits until the test answers it, by its query ('' for
-  // the full list), so that replies can land in any order.
+  // the full list), so that replies can land in any order; "!a" fails the
+  // request for "a".
   function heldReplies() {
-    const pending: Record<string, (v: VaultItem[]) => void> = {};
+    const pending: Record<string, { resolve: (v: VaultItem[]) => void; reject: (e: unknown) => void }> = {};
     invokeMock.mockImplementation(
       (cmd: string, args?: Record<string, unknown>) =>
         new Promise<unknown>(
-          (r) => (pending[cmd === 'get_all_items' ? '' : String(args?.query)] = r),
+          (resolve, reject) => (pending[cmd === 'get_all_items' ? '' : String(args?.query)] = { resolve, reject }),
         ) as Promise<never>,
     );
-    return (query: string) => pending[query]([item(`reply to "${query}"`, 'Note')]);
+    return (reply: string) => {
+      if (reply.startsWith('!')) pending[reply.slice(1)].reject(`failed "${reply.slice(1)}"`);
+      else pending[reply].resolve([item(`reply to "${reply}"`, 'Note')]);
+    };
   }
 
-  // '' stands for the full list that a blank box asks for.
+  // '' stands for the full list that a blank box asks for. Only the request
+  // sent last may set the list or the error; null is the empty list that
+  // was there before.
   it.each([
-    [['a', 'ab'], ['ab', 'a'], 'ab'],
-    [['a', 'ab', 'abc'], ['abc', 'a', 'ab'], 'abc'],
-    [['a', ''], ['', 'a'], ''],
-    [['', 'a'], ['a', ''], 'a'],
-    [['a', 'ab'], ['a', 'ab'], 'ab'],
-  ])('list requests sent as %j and answered as %j show the reply to %j', async (sentOrder, replyOrder, shown) => {
-    const release = heldReplies();
-    const { searchItems, loadItems } = useVaultStore.getState();
-    const runs = sentOrder.map((q) => (q ? searchItems(q) : loadItems()));
-    for (const q of replyOrder) {
-      release(q);
-      await Promise.resolve();
-    }
-    await Promise.all(runs);
-    expect(useVaultStore.getState()).toMatchObject({ items: [item(`reply to "${shown}"`, 'Note')], isLoading: false });
-  });
+    [['a', 'ab'], ['ab', 'a'], 'ab', null],
+    [['a', 'ab', 'abc'], ['abc', 'a', 'ab'], 'abc', null],
+    [['a', ''], ['', 'a'], '', null],
+    [['', 'a'], ['a', ''], 'a', null],
+    [['a', 'ab'], ['a', 'ab'], 'ab', null],
+    [['a', 'ab'], ['ab', '!a'], 'ab', null],
+    [['a', 'ab'], ['!a', 'ab'], 'ab', null],
+    [['a', ''], ['', '!a'], '', null],
+    [['a', 'ab'], ['a', '!ab'], null, 'failed "ab"'],
+    [['a', 'ab'], ['!ab', 'a'], null, 'failed "ab"'],
+  ])(
+    'list requests sent as %j and answered as %j show the reply to %j and the error %j',
+    async (sentOrder, replyOrder, shown, error) => {
+      const release = heldReplies();
+      const { searchItems, loadItems } = useVaultStore.getState();
+      const runs = sentOrder.map((q) => (q ? searchItems(q) : loadItems()));
+      for (const reply of replyOrder) {
+        release(reply);
+        await Promise.resolve();
+      }
+      await Promise.all(runs);
+      expect(useVaultStore.getState()).toMatchObject({
+        items: shown === null ? [] : [item(`reply to "${shown}"`, 'Note')],
+        error,
+        isLoading: false,
+      });
+    },
+  );
 });
 
 describe('changing actions', () => {
@@ -235,6 +256,22 @@ describe('changing actions', () => {
       });
     },
   );
+
+  it.each([
+    ['trip', ['search_items', { query: 'trip' }]],
+    [' trip ', ['search_items', { query: ' trip ' }]],
+    ['   ', ['get_all_items', {}]],
+    ['', ['get_all_items', {}]],
+  ])('a reload while the search box holds %j lists what the box asks for', async (query, listCall) => {
+    useVaultStore.setState({ searchQuery: query });
+    answer({ delete_item: null, search_items: [], ...reloadReplies });
+    await useVaultStore.getState().deleteItem('id-1');
+    expect(sent()).toEqual([['delete_item', { id: 'id-1' }], listCall, ['get_vault_stats', {}]]);
+    expect(useVaultStore.getState()).toMatchObject({
+      searchQuery: query,
+      items: listCall[0] === 'search_items' ? [] : [item('new', 'Note')],
+    });
+  });
 
   it('exportVault sends path and password and does not reload', async () => {
     answer({ export_vault: 'Vault exported successfully to /p' });
@@ -365,10 +402,55 @@ describe('signing out and self-destruct', () => {
     // The same state as a page that has just started, none of the old
     // vault's list, search or selection left.
     const { getInitialState, getState } = useVaultStore;
-    const data = (state: object) =>
-      Object.fromEntries(Object.entries(state).filter(([, v]) => typeof v !== 'function'));
     expect(data(getState())).toEqual(data(getInitialState()));
     expect(getState()).toMatchObject({ isFirstTime: true, items: [], selectedItem: null, searchQuery: '' });
+  });
+
+  // Every request of the open session held until the test answers it: a
+  // search, the full list, the statistics, a creation (whose reply would
+  // reload) and a decryption.
+  function heldSession() {
+    const pending: Record<string, { resolve: (v: unknown) => void; reject: (e: unknown) => void }> = {};
+    invokeMock.mockImplementation(async (cmd: string) =>
+      cmd === 'self_destruct_vault'
+        ? 'Vault destroyed'
+        : new Promise((resolve, reject) => (pending[cmd] = { resolve, reject })),
+    );
+    const { searchItems, loadItems, loadStats, createNote, decryptNoteData } = useVaultStore.getState();
+    const runs = [
+      searchItems('trip'),
+      loadItems(),
+      loadStats(),
+      createNote('T', 'C').catch(() => undefined),
+      decryptNoteData('a').catch(() => undefined),
+    ];
+    return { pending, runs };
+  }
+
+  it.each([
+    ['sign-out', 'succeed', () => Promise.resolve(useVaultStore.getState().logout())],
+    ['sign-out', 'fail', () => Promise.resolve(useVaultStore.getState().logout())],
+    ['self-destruct', 'succeed', () => useVaultStore.getState().selfDestructVault()],
+    ['self-destruct', 'fail', () => useVaultStore.getState().selfDestructVault()],
+  ])('after a %s, replies that %s to the earlier session change nothing', async (_, outcome, end) => {
+    open();
+    const { pending, runs } = heldSession();
+    await end();
+    const after = data(useVaultStore.getState());
+    const sentBefore = sentNames();
+    for (const [cmd, reply] of Object.entries({
+      search_items: [item('trip', 'Note', 'Trip')],
+      get_all_items: [item('trip', 'Note', 'Trip'), item('b', 'Note', 'Bank')],
+      get_vault_stats: noteStats,
+      create_note: item('t', 'Note', 'T'),
+      decrypt_note_data: { content: 'secret', is_markdown: false },
+    })) {
+      if (outcome === 'succeed') pending[cmd].resolve(reply);
+      else pending[cmd].reject('Database not initialized');
+    }
+    await Promise.all(runs);
+    expect(data(useVaultStore.getState())).toEqual(after);
+    expect(sentNames()).toEqual(sentBefore);
   });
 
   it('a failed self-destruct records the text, rejects and changes nothing else', async () => {

@@ -84,22 +84,40 @@ function readFileBytes(file: File): Promise<Uint8Array> {
 export const useVaultStore = create<VaultState>()((set, get) => {
   const startLoading = () => set({ isLoading: true, error: null });
 
+  // Signing out and destroying the vault end a session. A reply to a
+  // request of an ended session comes for a screen that is gone, and would
+  // put the old vault's titles back under the unlock screen: it changes
+  // nothing, success or failure.
+  let session = 0;
+  const endSession = () => {
+    session++;
+  };
+  const inSession = () => {
+    const mine = session;
+    return (partial: Partial<VaultState>) => {
+      if (mine === session) set(partial);
+    };
+  };
+
   // The dashboard sends a list request per keystroke, and a slow reply to an
-  // earlier text can land after the reply to a later one: only the reply to
-  // the request sent last may fill the list.
+  // earlier text can land after the reply to a later one: only the request
+  // sent last may fill the list or report its failure.
   let lastListRequest = 0;
   const fetchList = async (cmd: string, args: Record<string, unknown>) => {
     const request = ++lastListRequest;
+    const setMine = inSession();
     try {
       const items = await invoke<VaultItem[]>(cmd, args);
-      set(request === lastListRequest ? { items, isLoading: false } : { isLoading: false });
+      setMine(request === lastListRequest ? { items, isLoading: false } : { isLoading: false });
     } catch (e) {
-      set({ error: e, isLoading: false });
+      setMine(request === lastListRequest ? { error: e, isLoading: false } : { isLoading: false });
     }
   };
 
+  // The list as the search box asks for it, so that what it shows after a
+  // change never contradicts the text left in the box.
   const reload = async () => {
-    await get().loadItems();
+    await get().searchItems(get().searchQuery);
     await get().loadStats();
   };
 
@@ -110,21 +128,25 @@ export const useVaultStore = create<VaultState>()((set, get) => {
   type Args = Record<string, unknown>;
   const changeAndReload = async (cmd: string, args: Args | Promise<Args>) => {
     startLoading();
+    const setMine = inSession();
+    const mine = session;
     try {
       await invoke(cmd, await args);
+      if (mine !== session) return;
       await reload();
-      set({ isLoading: false });
+      setMine({ isLoading: false });
     } catch (e) {
-      set({ error: e, isLoading: false });
+      setMine({ error: e, isLoading: false });
       throw e;
     }
   };
 
   const decrypt = async <T>(cmd: string, id: string): Promise<T> => {
+    const setMine = inSession();
     try {
       return await invoke<T>(cmd, { id });
     } catch (e) {
-      set({ error: e });
+      setMine({ error: e });
       throw e;
     }
   };
@@ -159,11 +181,12 @@ export const useVaultStore = create<VaultState>()((set, get) => {
     },
 
     loadStats: async () => {
+      const setMine = inSession();
       try {
         const stats = await invoke<VaultStats>('get_vault_stats', {});
-        set({ stats });
+        setMine({ stats });
       } catch (e) {
-        set({ error: e });
+        setMine({ error: e });
       }
     },
 
@@ -199,21 +222,23 @@ export const useVaultStore = create<VaultState>()((set, get) => {
     decryptDocumentData: (id) => decrypt<DocumentData>('decrypt_document_data', id),
 
     generatePassword: async (length, includeSymbols = true) => {
+      const setMine = inSession();
       try {
         return await invoke<string>('generate_password', { length, includeSymbols });
       } catch (e) {
-        set({ error: e });
+        setMine({ error: e });
         throw e;
       }
     },
 
     exportVault: async (filePath, backupPassword) => {
       startLoading();
+      const setMine = inSession();
       try {
         await invoke<string>('export_vault', { filePath, backupPassword });
-        set({ isLoading: false });
+        setMine({ isLoading: false });
       } catch (e) {
-        set({ error: e, isLoading: false });
+        setMine({ error: e, isLoading: false });
         throw e;
       }
     },
@@ -227,6 +252,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         set({ error: e, isLoading: false });
         throw e;
       }
+      endSession();
       set(firstRun);
     },
 
@@ -235,7 +261,10 @@ export const useVaultStore = create<VaultState>()((set, get) => {
     clearError: () => set({ error: null }),
 
     // The native side keeps the vault open; the next unlock replaces it.
-    logout: () =>
+    // The session's requests still under way will change nothing, so none
+    // of them is loading any more.
+    logout: () => {
+      endSession();
       set({
         isAuthenticated: false,
         isInitialized: false,
@@ -243,7 +272,9 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         stats: null,
         selectedItem: null,
         searchQuery: '',
+        isLoading: false,
         error: null,
-      }),
+      });
+    },
   };
 });
