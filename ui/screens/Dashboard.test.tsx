@@ -129,6 +129,41 @@ describe('Dashboard', () => {
     expect(screen.getAllByTestId('item-row').map((r) => r.getAttribute('data-item-id'))).toEqual(['n1']);
   });
 
+  describe('keeps the list to the query in the box', () => {
+    const trip = item('t1', 'Note', 'Trip');
+    const rows = () => screen.queryAllByTestId('item-row').map((r) => r.getAttribute('data-item-id'));
+
+    it('when it comes back from the settings page with a query in the box', async () => {
+      useVaultStore.setState({ searchQuery: 'trip' });
+      await mountDashboard({ get_all_items: [trip, ...mixed], get_vault_stats: stats(3, 1, 1), search_items: [trip] });
+      expect(sentArgs('search_items')).toEqual([{ query: 'trip' }]);
+      expect(sentCommands()).not.toContain('get_all_items');
+      expect(screen.getByPlaceholderText('Search items...')).toHaveValue('trip');
+      expect(rows()).toEqual(['t1']);
+    });
+
+    it('when the only match is deleted', async () => {
+      const user = userEvent.setup();
+      let deleted = false;
+      await mountDashboard({
+        get_all_items: () => (deleted ? mixed : [trip, ...mixed]),
+        get_vault_stats: stats(3, 1, 1),
+        search_items: () => (deleted ? [] : [trip]),
+        delete_item: () => void (deleted = true),
+      });
+      await user.type(screen.getByPlaceholderText('Search items...'), 'trip');
+      expect(rows()).toEqual(['t1']);
+      await user.click(within(screen.getByTestId('item-row')).getByRole('button', { name: 'Delete' }));
+      await user.click(
+        within(screen.getByRole('dialog', { name: 'Delete Item' })).getByRole('button', { name: 'Delete' }),
+      );
+      expect(sentArgs('search_items').at(-1)).toEqual({ query: 'trip' });
+      expect(screen.getByPlaceholderText('Search items...')).toHaveValue('trip');
+      expect(rows()).toEqual([]);
+      expect(screen.getByText('No items found')).toBeInTheDocument();
+    });
+  });
+
   it('filters a search result by tab while the type badges keep the vault counts', async () => {
     const user = userEvent.setup();
     await mountDashboard({

@@ -59,10 +59,12 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
   const [showAddModal, setShowAddModal] = useState(false);
   const [showBackupModal, setShowBackupModal] = useState(false);
 
+  // The box keeps its text on the way back from the settings page; the list
+  // comes back as that text asks for it (a blank box: everything).
   useEffect(() => {
     if (!isAuthenticated) return;
-    const { loadItems, loadStats } = useVaultStore.getState();
-    void loadItems();
+    const { searchItems, searchQuery: query, loadStats } = useVaultStore.getState();
+    void searchItems(query);
     void loadStats();
   }, [isAuthenticated]);
 
