@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { AddItemModal } from './AddItemModal';
 import { MAX_DOCUMENT_BYTES } from '../lib/fileRules';
 import { answer, resetStores, sentArgs, sentCommands, stats, toasts } from '../test/testSupport';
@@ -218,6 +218,40 @@ describe('document form', () => {
         duration: 5000,
       },
     ]);
+  });
+
+  it('reaches the file chooser by Tab between the title and the notes, and opens it by Enter and Space', async () => {
+    // jsdom lays nothing out: here what Tailwind's "hidden" takes out of the
+    // layout has no box, and everything else has one, as in the window.
+    const layout = vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(function (this: Element) {
+      return (this.closest('.hidden') ? [] : [new DOMRect(0, 0, 10, 10)]) as unknown as DOMRectList;
+    });
+    onTestFinished(() => layout.mockRestore());
+    const user = userEvent.setup();
+    openDialog();
+    await tab('Document');
+    const input = document.getElementById('file-upload') as HTMLInputElement;
+    const opened = vi.fn();
+    input.addEventListener('click', opened);
+
+    await user.click(screen.getByPlaceholderText('Enter document title'));
+    await user.tab();
+    const chooser = document.activeElement as HTMLElement;
+    expect(chooser.textContent).toBe(chooserText());
+    expect(chooser).toHaveAttribute('for', 'file-upload');
+    expect(opened).not.toHaveBeenCalled();
+
+    for (const key of ['{Enter}', ' ']) {
+      await user.keyboard(key);
+      expect(opened).toHaveBeenCalledTimes(1);
+      opened.mockClear();
+    }
+    // Keys that do not press a button open nothing.
+    await user.keyboard('a');
+    expect(opened).not.toHaveBeenCalled();
+
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('Additional notes about this document...'));
   });
 
   it('refuses to save without a file', async () => {

@@ -1,5 +1,5 @@
 import { Upload } from 'lucide-react';
-import { useState, type ChangeEvent } from 'react';
+import { useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import { dialogStyles } from '../../lib/dialogStyles';
 import { acceptFilter, checkDocumentFile } from '../../lib/fileRules';
 import { megabytes } from '../../lib/formatting';
@@ -19,6 +19,15 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
   const [notes, setNotes] = useState('');
   const [selectedFile, setSelectedFile] = useState<File | null>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  // The input itself stays hidden, so its label is the control that Tab
+  // reaches; it opens the chooser on the keys that press a button.
+  const handleChooserKey = (event: KeyboardEvent<HTMLLabelElement>) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (!event.repeat) fileInput.current?.click();
+  };
 
   const handleCreateDocument = async () => {
     if (!title.trim() || !selectedFile) return missing('Please fill in title and select a file');
@@ -67,8 +76,21 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
       <TextField label="Title" placeholder="Enter document title" value={title} onChange={setTitle} />
       <div>
         <label className={dialogStyles.label}>File</label>
-        <input id="file-upload" type="file" className="hidden" accept={acceptFilter} onChange={handleFileSelect} />
-        <label htmlFor="file-upload" className={chooserClass(selectedFile !== null)}>
+        <input
+          ref={fileInput}
+          id="file-upload"
+          type="file"
+          className="hidden"
+          accept={acceptFilter}
+          onChange={handleFileSelect}
+        />
+        <label
+          htmlFor="file-upload"
+          role="button"
+          tabIndex={0}
+          onKeyDown={handleChooserKey}
+          className={chooserClass(selectedFile !== null)}
+        >
           <Upload className="w-5 h-5 shrink-0" />
           <span className="truncate">
             {selectedFile
