@@ -24,6 +24,10 @@ function openDialog() {
 }
 
 const type = (placeholder: string, text: string) => userEvent.type(screen.getByPlaceholderText(placeholder), text);
+const paste = async (placeholder: string, text: string) => {
+  await userEvent.click(screen.getByPlaceholderText(placeholder));
+  await userEvent.paste(text);
+};
 const click = (name: string | RegExp) => userEvent.click(screen.getByRole('button', { name }));
 const tab = (name: string) => userEvent.click(screen.getByRole('tab', { name }));
 
@@ -87,8 +91,10 @@ describe('password form', () => {
     await type('e.g., Gmail Account', 'Mail');
     await type('user@example.com', 'ann');
     await type('Enter password', 'pw');
-    if (website) await type('https://example.com', website);
-    if (notes) await type('Additional notes about this password...', notes);
+    // Pasted: what is sent is the point here, and a key at a time the URL
+    // alone re-renders the form two dozen times.
+    if (website) await paste('https://example.com', website);
+    if (notes) await paste('Additional notes about this password...', notes);
   }
 
   it.each([

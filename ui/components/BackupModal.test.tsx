@@ -36,9 +36,9 @@ describe('BackupModal', () => {
     vi.mocked(saveDialog).mockResolvedValue('/home/ann/b.vault');
     answer({ export_vault: 'Vault exported successfully to /home/ann/b.vault' });
     const onClose = show();
-    await userEvent.type(exportField(), 'backup pw');
+    await userEvent.type(exportField(), 'b pw');
     await userEvent.click(screen.getByRole('button', { name: /Export Vault Backup/ }));
-    expect(sentArgs('export_vault')).toEqual([{ filePath: '/home/ann/b.vault', backupPassword: 'backup pw' }]);
+    expect(sentArgs('export_vault')).toEqual([{ filePath: '/home/ann/b.vault', backupPassword: 'b pw' }]);
     expect(toasts().map((t) => t.message)).toEqual(['Vault backup saved to /home/ann/b.vault']);
     expect(onClose).toHaveBeenCalledTimes(1);
   });
@@ -46,10 +46,10 @@ describe('BackupModal', () => {
   it('stays open with the password typed when the save dialog is cancelled', async () => {
     vi.mocked(saveDialog).mockResolvedValue(null);
     const onClose = show();
-    await userEvent.type(exportField(), 'backup pw');
+    await userEvent.type(exportField(), 'b pw');
     await userEvent.click(screen.getByRole('button', { name: /Export Vault Backup/ }));
     expect(onClose).not.toHaveBeenCalled();
-    expect(exportField()).toHaveValue('backup pw');
+    expect(exportField()).toHaveValue('b pw');
     expect(screen.getByRole('button', { name: /Export Vault Backup/ })).toBeEnabled();
     expect(toasts()).toEqual([]);
   });

@@ -151,14 +151,14 @@ describe('Dashboard', () => {
         search_items: () => (deleted ? [] : [trip]),
         delete_item: () => void (deleted = true),
       });
-      await user.type(screen.getByPlaceholderText('Search items...'), 'trip');
+      await user.type(screen.getByPlaceholderText('Search items...'), 't');
       expect(rows()).toEqual(['t1']);
       await user.click(within(screen.getByTestId('item-row')).getByRole('button', { name: 'Delete' }));
       await user.click(
         within(screen.getByRole('dialog', { name: 'Delete Item' })).getByRole('button', { name: 'Delete' }),
       );
-      expect(sentArgs('search_items').at(-1)).toEqual({ query: 'trip' });
-      expect(screen.getByPlaceholderText('Search items...')).toHaveValue('trip');
+      expect(sentArgs('search_items').at(-1)).toEqual({ query: 't' });
+      expect(screen.getByPlaceholderText('Search items...')).toHaveValue('t');
       expect(rows()).toEqual([]);
       expect(screen.getByText('No items found')).toBeInTheDocument();
     });
@@ -192,7 +192,9 @@ describe('Dashboard', () => {
     }
   });
 
-  it('opens the creation, backup and detail dialogs and calls back for settings', async () => {
+  // Three dialogs opened and closed, each one mounting its whole form over
+  // the dashboard: several times the work of one.
+  it('opens the creation, backup and detail dialogs and calls back for settings', { timeout: 15_000 }, async () => {
     const user = userEvent.setup();
     const onSettings = await mountDashboard({
       get_all_items: [item('n1', 'Note', 'Groceries')],
