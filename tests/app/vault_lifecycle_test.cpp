@@ -567,6 +567,17 @@ TEST(InitializeVault, CreationStepsThatFailAnswerWithTheirOwnText) {
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
   }
   {
+    // A journal name that cannot be cleared would leave the new vault a
+    // journal it did not write.
+    TempDataHome home;
+    fs::create_directories(home.data_folder() / "vault.db-journal" / "inside");
+    Harness app;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("pw")),
+                           "Failed to create database file: Is a directory (os error 21)"));
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+    EXPECT_FALSE(fs::exists(home.vault_file()));
+  }
+  {
     TempDataHome home;
     fs::create_directories(home.data_folder());
     ImmutableFolder immutable(home.data_folder());
