@@ -193,16 +193,21 @@ std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   // between the two steps in the other order this would leave an earlier
   // vault's pages for the next vault to take in. In this order a kill leaves
   // this vault's own file, at worst without the rollback of a write a crash
-  // cut short, and the next self-destruct removes it. The journal of a file
+  // cut short, and the next self-destruct removes it. One that refuses to go
+  // does not keep the data: that is what must go above all, and a new vault
+  // clears such a file before it takes the name. The journal of a file
   // already gone can still be there, and a dangling link's target is
-  // missing already. The links go last: should one fail to go, nothing is
-  // left behind it.
+  // missing already.
+  int companion_error = 0;
   const std::vector<fs::path> names = with_companions(*chain, path);
   for (const fs::path& companion : std::span(names).subspan(chain->size())) {
-    if (::unlink(companion.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+    if (::unlink(companion.c_str()) != 0 && errno != ENOENT && companion_error == 0) companion_error = errno;
   }
   const fs::path& data = chain->back();
   if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  // The links last, once nothing is left where they lead: the next attempt
+  // finds what is still there through them.
+  if (companion_error != 0) return system_error(companion_error);
   for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
     if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }

@@ -801,6 +801,27 @@ TEST(SelfDestructVault, RemovesTheJournalAndLogsBeforeTheVaultFile) {
   }
 }
 
+// A journal name that cannot be cleared is reported, but it does not keep the
+// vault's data on disk.
+TEST(SelfDestructVault, RemovesTheVaultFileEvenWhenAJournalNameRefusesToGo) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  const fs::path vault = home.root() / "elsewhere" / "real.db";
+  fs::create_directories(vault.parent_path());
+  fs::create_symlink(vault, home.vault_file());
+  {
+    Harness app;
+    ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  }
+  fs::create_directories(fs::path(vault.string() + "-journal") / "inside");
+  Harness app;
+  EXPECT_TRUE(
+      is_failure(app.call("self_destruct_vault"),
+                 "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                 "Is a directory (os error 21)"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(vault)));
+}
+
 // What a vault killed in the middle of a write leaves beside its file: the
 // rollback journal of a transaction that had started writing the file, or a
 // write-ahead log not yet checkpointed. Then the vault file goes, as a
