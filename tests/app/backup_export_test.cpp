@@ -512,7 +512,7 @@ TEST(BackupExport, VaultFileRefusedInTheDataFolderOpensAtTheNextStart) {
   EXPECT_EQ(run.replies[1]["ok"][0]["title"], "kept");
 }
 
-// What the issue saw: the backup gone at the next start. Where the vault file
+// A backup at the journal's name would be gone at the next start. Where the vault file
 // is a link, SQLite names the journal after the file the link leads to.
 TEST(BackupExport, RefusesTheJournalNamesOfALinkedVaultInTheDataFolder) {
   TempFolder home;
