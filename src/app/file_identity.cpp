@@ -16,6 +16,15 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
   return identity_of(info);
 }
 
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.filename().empty() || a.filename() != b.filename()) return false;
+  auto folder_of = [](const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  };
+  const auto folder = file_identity(folder_of(a));
+  return folder && folder == file_identity(folder_of(b));
+}
+
 bool names_file(const std::string& path, int fd) {
   struct stat by_name {};
   struct stat by_handle {};

@@ -28,6 +28,11 @@ struct FileIdentity {
 // can be found there (or the path holds a NUL byte).
 [[nodiscard]] std::optional<FileIdentity> file_identity(const std::string& path);
 
+// Whether the two paths name one entry of one folder, whether or not anything
+// is there: the same last name in folders of the same identity. A link at the
+// last name is not followed.
+[[nodiscard]] bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Whether `path` itself, no link followed, still names the file open at `fd`.
 [[nodiscard]] bool names_file(const std::string& path, int fd);
 

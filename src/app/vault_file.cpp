@@ -129,7 +129,8 @@ ScratchFile::~ScratchFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<void, std::string> ScratchFile::publish(const fs::path& target) {
+std::expected<void, std::string> ScratchFile::publish(const fs::path& target,
+                                                      std::span<const fs::path> leftovers) {
   if (::fsync(fd_) != 0) return system_error(errno);
   {
     // Two creations in this process must not both find the same empty file
@@ -139,6 +140,13 @@ std::expected<void, std::string> ScratchFile::publish(const fs::path& target) {
     struct stat attributes {};
     if (::lstat(target.c_str(), &attributes) == 0 && S_ISREG(attributes.st_mode) && !holds_vault(target)) {
       ::unlink(target.c_str());
+    }
+    // Beside a vault that appeared meanwhile they are its own, and the move
+    // below refuses to replace it anyway.
+    if (!name_exists(target)) {
+      for (const fs::path& leftover : leftovers) {
+        if (::unlink(leftover.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+      }
     }
     if (const int error = move_no_replace(path_, target); error != 0) return system_error(error);
   }
@@ -168,18 +176,38 @@ std::vector<fs::path> vault_file_names(const fs::path& path) {
   return with_companions(chain ? std::move(*chain) : std::vector{path}, path);
 }
 
+std::vector<fs::path> companion_file_names(const fs::path& path) {
+  auto chain = app::link_chain(path);
+  std::vector<fs::path> links = chain ? std::move(*chain) : std::vector{path};
+  const std::size_t link_count = links.size();
+  std::vector<fs::path> names = with_companions(std::move(links), path);
+  names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(link_count));
+  return names;
+}
+
 std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   auto chain = app::link_chain(path);
   if (!chain) return system_error(chain.error());
-  // The data first: should a link fail to go, nothing is left behind it.
-  // A dangling link's target is missing already, and the journal of a file
-  // already gone can still be there.
-  const fs::path& data = chain->back();
-  if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  // The journal and write-ahead files before the data: SQLite replays a hot
+  // journal or a log into whatever file next has the vault's name, so killed
+  // between the two steps in the other order this would leave an earlier
+  // vault's pages for the next vault to take in. In this order a kill leaves
+  // this vault's own file, at worst without the rollback of a write a crash
+  // cut short, and the next self-destruct removes it. One that refuses to go
+  // does not keep the data: that is what must go above all, and a new vault
+  // clears such a file before it takes the name. The journal of a file
+  // already gone can still be there, and a dangling link's target is
+  // missing already.
+  int companion_error = 0;
   const std::vector<fs::path> names = with_companions(*chain, path);
   for (const fs::path& companion : std::span(names).subspan(chain->size())) {
-    if (::unlink(companion.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+    if (::unlink(companion.c_str()) != 0 && errno != ENOENT && companion_error == 0) companion_error = errno;
   }
+  const fs::path& data = chain->back();
+  if (::unlink(data.c_str()) != 0 && errno != ENOENT) return system_error(errno);
+  // The links last, once nothing is left where they lead: the next attempt
+  // finds what is still there through them.
+  if (companion_error != 0) return system_error(companion_error);
   for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
     if (::unlink((*chain)[i].c_str()) != 0 && errno != ENOENT) return system_error(errno);
   }

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,13 @@ class ScratchFile {
   // Syncs the file, whatever wrote to it (the only sync a new vault's
   // contents get), and gives it the name `target`, never over a file that
   // holds a vault (the link fails with "File exists"); a file without any
-  // table there is replaced. Then drops the scratch name and syncs the
+  // table there is replaced. Once no file is left at `target`, the files of
+  // `leftovers` (the new vault's companion_file_names) go first: a journal
+  // or log beside no vault file is an earlier vault's, and SQLite would
+  // replay it into the new one. Then drops the scratch name and syncs the
   // folder. Error: the system's text.
-  [[nodiscard]] std::expected<void, std::string> publish(const std::filesystem::path& target);
+  [[nodiscard]] std::expected<void, std::string> publish(const std::filesystem::path& target,
+                                                         std::span<const std::filesystem::path> leftovers);
 
  private:
   ScratchFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -69,10 +74,14 @@ void remove_abandoned_scratch_files(const std::filesystem::path& folder);
 // the path.
 [[nodiscard]] std::vector<std::filesystem::path> vault_file_names(const std::filesystem::path& path);
 
-// Removes the file the path resolves to (never a directory), its journal and
-// write-ahead files and the symbolic links that lead to it; a dangling link
-// is removed on its own. Succeeds only when none of vault_file_names is
-// left. Error: the system's text.
+// The journal and write-ahead names of vault_file_names alone, whether or not
+// anything is there: SQLite takes what it finds at them for the vault's own.
+[[nodiscard]] std::vector<std::filesystem::path> companion_file_names(const std::filesystem::path& path);
+
+// Removes the journal and write-ahead files of the vault at `path`, then the
+// file the path resolves to (never a directory), then the symbolic links
+// that lead to it; a dangling link is removed on its own. Succeeds only when
+// none of vault_file_names is left. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> remove_vault_file(const std::filesystem::path& path);
 
 // The folder itself when it is no link, else where its links lead.

@@ -77,7 +77,8 @@ std::expected<OpenedVault, std::string> finish_creation(PreparedCreation prepare
 
   // No connection stays on the scratch name once it is built.
   if (auto built = prepared.vault->finish(key); !built) return std::unexpected(built.error().display());
-  if (auto published = prepared.scratch->publish(prepared.target); !published) {
+  if (auto published = prepared.scratch->publish(prepared.target, companion_file_names(prepared.vault_path));
+      !published) {
     return std::unexpected("Failed to create database file: " + published.error());
   }
   const auto identity = file_identity(prepared.target.string());

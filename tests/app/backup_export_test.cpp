@@ -259,6 +259,39 @@ TEST(BackupExport, RefusesTheOpenVaultFileByAnyNameAndLeavesItWhole) {
   EXPECT_EQ(items[0]["title"], "kept");
 }
 
+// SQLite takes whatever lies at the vault's journal and write-ahead names for
+// its own: it would replay a backup written there into the vault, or delete
+// it at the next opening. Such a name is refused as the vault file is, by any
+// spelling, whether or not the file is there.
+TEST(BackupExport, RefusesTheVaultsJournalAndWriteAheadNames) {
+  CommandHarness harness;
+  harness.open_vault();
+  harness.add_note("kept");
+  const auto& folder = harness.folder();
+  std::filesystem::create_directory(folder.path() / "sub");
+  std::filesystem::create_directory_symlink(folder.path(), folder.file("folder-link"));
+  std::filesystem::create_symlink("vault.db-journal", folder.file("link-to-journal.vault"));
+  const std::string vault_bytes = read_file(harness.vault_path());
+  const std::string listing = folder_listing(folder);
+  for (const std::string& target : std::vector<std::string>{
+           folder.file("vault.db-journal"), folder.file("vault.db-wal"), folder.file("vault.db-shm"),
+           folder.file("sub/../vault.db-journal"), folder.file("folder-link/vault.db-wal"),
+           folder.file("link-to-journal.vault")}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(error_of(harness.call("export_vault", backup_args(target, kBackupPassword))),
+              "Cannot export onto the vault file itself");
+    EXPECT_TRUE(read_file(harness.vault_path()) == vault_bytes) << "the vault file changed";
+    EXPECT_EQ(folder_listing(folder), listing);
+  }
+  for (const char* name : {"vault.db-journal.vault", "vault.db-backup", "sub/vault.db-journal"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(harness.call("export_vault", backup_args(folder.file(name), kBackupPassword)).ok);
+  }
+  const json items = value_of(harness.call("get_all_items"));
+  ASSERT_EQ(items.size(), 1U);
+  EXPECT_EQ(items[0]["title"], "kept");
+}
+
 // The kinds of file an export must not replace; a device node only where the
 // tests may make one (root), standing in for the system's own.
 TEST(BackupExport, RefusesDevicesPipesAndSocketsAndLeavesThemInPlace) {
@@ -474,6 +507,38 @@ TEST(BackupExport, VaultFileRefusedInTheDataFolderOpensAtTheNextStart) {
   run = run_vault_ipc({.data_home = home.path()}, {unlock, request("get_all_items")});
   ASSERT_EQ(run.replies.size(), 2U);
   EXPECT_TRUE(run.replies[0].contains("ok")) << run.replies[0];
+  ASSERT_TRUE(run.replies[1].contains("ok")) << run.replies[1];
+  ASSERT_EQ(run.replies[1]["ok"].size(), 1U);
+  EXPECT_EQ(run.replies[1]["ok"][0]["title"], "kept");
+}
+
+// A backup at the journal's name would be gone at the next start. Where the vault file
+// is a link, SQLite names the journal after the file the link leads to.
+TEST(BackupExport, RefusesTheJournalNamesOfALinkedVaultInTheDataFolder) {
+  TempFolder home;
+  const std::filesystem::path data_folder = home.path() / "Velloran Vault";
+  const std::filesystem::path elsewhere = home.path() / "elsewhere";
+  std::filesystem::create_directories(data_folder);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_symlink(elsewhere / "real.db", data_folder / "vault.db");
+  const std::string unlock = request("initialize_vault", {{"masterPassword", kMasterPassword}});
+  const std::vector<std::filesystem::path> targets = {
+      data_folder / "vault.db-journal", data_folder / "vault.db-wal", elsewhere / "real.db-journal",
+      elsewhere / "real.db-wal", elsewhere / "real.db-shm"};
+  std::vector<std::string> lines = {
+      unlock, request("create_note", {{"title", "kept"}, {"content", "c"}, {"isMarkdown", false}})};
+  for (const auto& target : targets)
+    lines.push_back(request("export_vault", backup_args(target.string(), kBackupPassword)));
+  ChildRun run = run_vault_ipc({.data_home = home.path()}, lines);
+  ASSERT_EQ(run.replies.size(), lines.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(run.replies[i + 2], json({{"err", "Cannot export onto the vault file itself"}})) << targets[i];
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(targets[i]))) << targets[i];
+  }
+
+  run = run_vault_ipc({.data_home = home.path()}, {unlock, request("get_all_items")});
+  ASSERT_EQ(run.replies.size(), 2U);
+  EXPECT_EQ(run.replies[0], json({{"ok", "Vault unlocked successfully"}}));
   ASSERT_TRUE(run.replies[1].contains("ok")) << run.replies[1];
   ASSERT_EQ(run.replies[1]["ok"].size(), 1U);
   EXPECT_EQ(run.replies[1]["ok"][0]["title"], "kept");

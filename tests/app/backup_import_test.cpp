@@ -79,8 +79,9 @@ TEST(BackupImport, RoundTripsThroughTheSameVaultAndAFreshOneButNotAStrangersOne)
 }
 
 // A backup sealed with any backup password can hold envelopes of any key, or
-// none: each must open with the vault's own key before it is inserted.
-TEST(BackupImport, StopsAtTheFirstItemTheVaultCannotOpen) {
+// none: each must open with the vault's own key before anything is inserted,
+// wherever in the file the one that does not open stands.
+TEST(BackupImport, InsertsNothingWhenAnyItemIsSealedWithAnotherKey) {
   CommandHarness harness;
   auto item_with = [](std::string id, json envelope) {
     json item = backup_item(id, id);
@@ -106,7 +107,10 @@ TEST(BackupImport, StopsAtTheFirstItemTheVaultCannotOpen) {
       {"data that is no Base64", {item_with("a", not_base64)}, {}},
       {"a good item, then a forged one, then a good one",
        {backup_item("good", "good"), item_with("bad", forged), backup_item("after", "after")},
-       {"good"}},
+       {}},
+      {"one of this vault, then one of another master password",
+       {backup_item("mine", "mine"), item_with("theirs", sealed_envelope("another master password"))},
+       {}},
   };
   int vault = 0;
   for (const auto& c : cases) {

@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@
 #include "crypto/key_derivation.h"
 #include "crypto/password_verifier.h"
 #include "database/database.h"
+#include "support/raw_sql.h"
 
 namespace velloran::app::testing {
 namespace {
@@ -227,7 +232,7 @@ TEST(ScratchFile, NeverReplacesAFileThatAppeared) {
     scratch_path = scratch->path();
     EXPECT_EQ(fs::status(scratch_path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    auto published = scratch->publish(home.vault_file());
+    auto published = scratch->publish(home.vault_file(), {});
     ASSERT_FALSE(published.has_value());
     EXPECT_EQ(published.error(), "File exists (os error 17)");
   }
@@ -562,6 +567,17 @@ TEST(InitializeVault, CreationStepsThatFailAnswerWithTheirOwnText) {
     EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
   }
   {
+    // A journal name that cannot be cleared would leave the new vault a
+    // journal it did not write.
+    TempDataHome home;
+    fs::create_directories(home.data_folder() / "vault.db-journal" / "inside");
+    Harness app;
+    EXPECT_TRUE(is_failure(app.call("initialize_vault", password_args("pw")),
+                           "Failed to create database file: Is a directory (os error 21)"));
+    EXPECT_EQ(slots_filled(app.state()), std::make_pair(false, false));
+    EXPECT_FALSE(fs::exists(home.vault_file()));
+  }
+  {
     TempDataHome home;
     fs::create_directories(home.data_folder());
     ImmutableFolder immutable(home.data_folder());
@@ -720,6 +736,172 @@ TEST(SelfDestructVault, RemovesTheJournalAndWriteAheadFilesBesideTheVault) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(home.vault_file())));
     for (const char* name : kCompanions) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(home.data_folder() / name))) << name;
+    }
+  }
+}
+
+// A self-destruct killed between two of its unlinks must never leave a
+// journal or log without the vault file beside it: the next vault would take
+// it in. The kernel reports the removals in the order they happened.
+TEST(SelfDestructVault, RemovesTheJournalAndLogsBeforeTheVaultFile) {
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "vault file a link" : "vault file in the data folder");
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    const fs::path elsewhere = home.root() / "elsewhere";
+    const fs::path vault = through_link ? elsewhere / "real.db" : home.vault_file();
+    if (through_link) {
+      fs::create_directories(elsewhere);
+      fs::create_symlink(vault, home.vault_file());
+    }
+    {
+      Harness app;
+      ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+    }
+    std::vector<fs::path> companions;
+    for (const fs::path& base : {vault, home.vault_file()}) {
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        companions.push_back(base.string() + suffix);
+        std::ofstream(companions.back()) << "titles";
+      }
+    }
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    std::map<int, fs::path> folders;
+    for (const fs::path& folder : {home.data_folder(), elsewhere}) {
+      if (!fs::exists(folder)) continue;
+      const int id = ::inotify_add_watch(watch, folder.c_str(), IN_DELETE);
+      ASSERT_GE(id, 0);
+      folders[id] = folder;
+    }
+    {
+      Harness app;
+      EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+    }
+    std::vector<fs::path> removed;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) removed.push_back(folders[event->wd] / event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watch);
+
+    const auto position = [&](const fs::path& name) {
+      return std::find(removed.begin(), removed.end(), name) - removed.begin();
+    };
+    ASSERT_LT(position(vault), static_cast<std::ptrdiff_t>(removed.size()))
+        << "the vault file was not removed";
+    for (const fs::path& companion : companions) {
+      EXPECT_LT(position(companion), position(vault)) << companion;
+    }
+  }
+}
+
+// A journal name that cannot be cleared is reported, but it does not keep the
+// vault's data on disk.
+TEST(SelfDestructVault, RemovesTheVaultFileEvenWhenAJournalNameRefusesToGo) {
+  TempDataHome home;
+  fs::create_directories(home.data_folder());
+  const fs::path vault = home.root() / "elsewhere" / "real.db";
+  fs::create_directories(vault.parent_path());
+  fs::create_symlink(vault, home.vault_file());
+  {
+    Harness app;
+    ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("pw")), kCreated));
+  }
+  fs::create_directories(fs::path(vault.string() + "-journal") / "inside");
+  Harness app;
+  EXPECT_TRUE(
+      is_failure(app.call("self_destruct_vault"),
+                 "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
+                 "Is a directory (os error 21)"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(vault)));
+}
+
+// What a vault killed in the middle of a write leaves beside its file: the
+// rollback journal of a transaction that had started writing the file, or a
+// write-ahead log not yet checkpointed. Then the vault file goes, as a
+// removal by hand or a self-destruct killed between its unlinks leaves it.
+void orphan_the_log_of(const fs::path& vault, bool write_ahead) {
+  const fs::path log = vault.string() + (write_ahead ? "-wal" : "-journal");
+  const fs::path kept = vault.string() + ".kept-log";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(vault.c_str(), &db), SQLITE_OK);
+  // A cache of one page spills at once, which syncs the journal with its
+  // header: from then on SQLite takes it for a hot journal.
+  const char* edit = write_ahead ? "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                   "UPDATE vault_items SET title = title || ' edited';"
+                                 : "PRAGMA cache_size = 1; BEGIN;"
+                                   "UPDATE vault_items SET title = title || ' edited';";
+  ASSERT_EQ(sqlite3_exec(db, edit, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  fs::copy_file(log, kept);
+  sqlite3_close_v2(db);
+  fs::remove(vault);
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(vault.string() + suffix);
+  fs::rename(kept, log);
+}
+
+// Whether any file in the folder holds the bytes.
+bool folder_holds(const fs::path& folder, const std::string& bytes) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (content.find(bytes) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A log beside a missing vault file belongs to no vault; SQLite would take it
+// for the new vault's own and replay the earlier vault's pages into it.
+TEST(InitializeVault, CreatesANewVaultFreeOfAnEarlierVaultsLog) {
+  struct Case {
+    const char* what;
+    bool write_ahead;
+    bool through_link;
+  };
+  const Case cases[] = {
+      {"rollback journal", false, false},
+      {"write-ahead log", true, false},
+      {"rollback journal beside the file a link leads to", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataHome home;
+    fs::create_directories(home.data_folder());
+    const fs::path elsewhere = home.root() / "elsewhere";
+    const fs::path vault = c.through_link ? elsewhere / "real.db" : home.vault_file();
+    if (c.through_link) {
+      fs::create_directories(elsewhere);
+      fs::create_symlink(vault, home.vault_file());
+    }
+    {
+      Harness app;
+      ASSERT_TRUE(is_success(app.call("initialize_vault", password_args("earlier")), kCreated));
+      for (int i = 0; i < 100; ++i) {
+        const nlohmann::json note = {{"title", "earlier title " + std::to_string(i)},
+                                     {"content", std::string(1000, 'c')},
+                                     {"isMarkdown", false}};
+        ASSERT_TRUE(app.call("create_note", note).ok);
+      }
+    }
+    orphan_the_log_of(vault, c.write_ahead);
+    {
+      Harness app;
+      EXPECT_TRUE(is_success(app.call("check_vault_exists"), false));
+      EXPECT_TRUE(is_success(app.call("initialize_vault", password_args("later")), kCreated));
+      EXPECT_TRUE(is_success(app.call("get_all_items"), nlohmann::json::array()));
+    }
+    EXPECT_EQ(::velloran::testing::raw_sql_text(vault, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(RawVault(vault).verifier(), crypto::password_verifier("later"));
+    EXPECT_FALSE(folder_holds(vault.parent_path(), "earlier title"));
+    EXPECT_FALSE(folder_holds(home.data_folder(), "earlier title"));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      EXPECT_FALSE(fs::exists(vault.string() + suffix)) << suffix;
     }
   }
 }

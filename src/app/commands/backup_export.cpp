@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "app/commands/commands.h"
 #include "app/commands/vault_frame.h"
 #include "app/data_dir.h"
+#include "app/vault_file.h"
 #include "crypto/crypto_manager.h"
 #include "records/json_writer.h"
 
@@ -15,15 +19,15 @@ namespace velloran::app::commands {
 
 namespace {
 
-// The files a backup must never replace: the open vault's, and the data
-// folder's vault file should the open one have been reached by another name.
-std::vector<FileIdentity> vault_files(const database::Database& db) {
-  std::vector<FileIdentity> files;
-  if (auto open_file = file_identity(db.file_path())) files.push_back(*open_file);
-  if (auto home = roaming_data_dir()) {
-    if (auto data_folder_file = file_identity((*home / kDataFolderName / kVaultFileName).string())) {
-      files.push_back(*data_folder_file);
-    }
+// What a backup must never replace: the open vault's files, and the data
+// folder's vault files should the open one have been reached by another name.
+VaultFiles vault_files(const database::Database& db) {
+  std::vector<std::filesystem::path> vaults{db.file_path()};
+  if (auto home = roaming_data_dir()) vaults.push_back(*home / kDataFolderName / kVaultFileName);
+  VaultFiles files;
+  for (const auto& vault : vaults) {
+    if (auto identity = file_identity(vault.string())) files.files.push_back(*identity);
+    std::ranges::move(app::detail::companion_file_names(vault), std::back_inserter(files.companions));
   }
   return files;
 }

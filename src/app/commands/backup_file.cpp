@@ -141,7 +141,7 @@ bool folder_takes_no_new_file(int error) { return error == EACCES || error == EP
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view content,
-                                                       std::span<const FileIdentity> vault_files) {
+                                                       const VaultFiles& vault) {
   if (path.find('\0') != std::string::npos) return refusal(kNulInPathText);
   // "folder/" names a folder whatever is there, as creating it would report.
   if (path.empty() || path.back() == '/') return os_failure(path.empty() ? ENOENT : EISDIR);
@@ -151,6 +151,12 @@ std::expected<void, std::string> write_file_atomically(const std::string& path, 
   if (!followed) return os_failure(followed.error());
   const std::string destination = followed->back().string();
   if (destination.back() == '/') return os_failure(EISDIR);
+  // SQLite would take a backup at one of these names for the vault's own
+  // journal or log: replay it into the vault, or delete it.
+  if (std::ranges::any_of(vault.companions,
+                          [&](const auto& name) { return same_entry(destination, name); })) {
+    return refusal(kExportOntoVaultText);
+  }
 
   // A target already there is opened for writing first: what a direct write
   // may not touch is not replaced either, and a device or pipe is never
@@ -162,14 +168,14 @@ std::expected<void, std::string> write_file_atomically(const std::string& path, 
     if (is_device_pipe_or_socket(info.st_mode)) return refusal(kExportOverSpecialFileText);
     // Checked before the vault file is ever opened here: closing any handle
     // on it would drop the locks SQLite holds on it in this process.
-    if (std::ranges::find(vault_files, identity_of(info)) != vault_files.end()) {
+    if (std::ranges::find(vault.files, identity_of(info)) != vault.files.end()) {
       return refusal(kExportOntoVaultText);
     }
     existing = FileDescriptor(::open(destination.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!existing.is_open()) return os_failure(errno);
     if (::fstat(existing.get(), &info) != 0) return os_failure(errno);
     if (!S_ISREG(info.st_mode)) return refusal(kExportOverSpecialFileText);
-    if (std::ranges::find(vault_files, identity_of(info)) != vault_files.end()) {
+    if (std::ranges::find(vault.files, identity_of(info)) != vault.files.end()) {
       return refusal(kExportOntoVaultText);
     }
   } else if (errno != ENOENT) {

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/file_identity.h"
 
@@ -17,6 +18,14 @@ inline constexpr std::string_view kExportOntoVaultText = "Cannot export onto the
 inline constexpr std::string_view kExportOverSpecialFileText = "Cannot export over a device, pipe or socket";
 inline constexpr std::string_view kExportInProgressText = "Another export to this file is in progress";
 inline constexpr std::string_view kImportFromSpecialFileText = "Cannot import from a device, pipe or socket";
+
+// What a backup must never take the place of: the vault's files, by whatever
+// name leads to them, and the names of its journal and write-ahead files,
+// whether or not anything is there yet.
+struct VaultFiles {
+  std::vector<FileIdentity> files;
+  std::vector<std::filesystem::path> companions;
+};
 
 // Writes `content` as the whole file at `path`, links followed (a dangling
 // link creates its target). A new or existing regular file is replaced so
@@ -30,10 +39,11 @@ inline constexpr std::string_view kImportFromSpecialFileText = "Cannot import fr
 // An existing target is written only where a direct write would be allowed:
 // one that cannot be opened for writing gives that failure's text. A
 // writable file in a folder that takes no new file is rewritten in place.
-// A device, pipe or socket is refused untouched, and so is any file of
-// `vault_files`.
-[[nodiscard]] std::expected<void, std::string> write_file_atomically(
-    const std::string& path, std::string_view content, std::span<const FileIdentity> vault_files = {});
+// A device, pipe or socket is refused untouched, and so is anything of
+// `vault`.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::string& path,
+                                                                     std::string_view content,
+                                                                     const VaultFiles& vault = {});
 
 // The whole content of the regular file at `path`, as bytes (not checked as
 // text). Anything else is refused before a byte is read: a pipe could block

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -41,20 +42,25 @@ WorkResult<std::vector<records::VaultItem>> read_backup_file(const BackupArgs& a
   return read_backup_items(*document);
 }
 
-// Inserts in file order, each row committed by itself: a stop keeps the rows
-// inserted before it, and an id already present (in the vault or earlier in
-// the file) is skipped. The backup's own key proves nothing about its items:
-// one that this vault's key cannot open (sealed by a vault of another master
-// password, or forged) would only ever fail to load, so it stops the import.
+// The backup's own key proves nothing about its items: one that this vault's
+// key cannot open (sealed by a vault of another master password, or forged)
+// would only ever fail to load, so it refuses the whole backup. Every item is
+// tried before the first insert, so what a refusal leaves does not hang on
+// where in the file that item stands.
+//
+// Then inserts in file order, each row committed by itself: an insert the
+// vault refuses keeps the rows inserted before it, and an id already present
+// (in the vault or earlier in the file) is skipped.
 WorkResult<std::string> import_from_file(const database::Database& db, BackupArgs& args) {
   auto items = read_backup_file(args);
   if (!items) return std::unexpected(std::move(items.error()));
+  const bool all_open = std::ranges::all_of(
+      *items, [&db](const records::VaultItem& item) { return db.opens_with_vault_key(item.encrypted_data); });
+  if (!all_open) return std::unexpected(std::string(kSealedElsewhereText));
 
   std::int32_t imported = 0;
   std::int32_t skipped = 0;
   for (const records::VaultItem& item : *items) {
-    if (!db.opens_with_vault_key(item.encrypted_data))
-      return std::unexpected(std::string(kSealedElsewhereText));
     auto inserted = db.insert_item(item);
     if (!inserted)
       return std::unexpected("Failed to import item '" + item.title + "': " + inserted.error().detail());
