@@ -59,10 +59,6 @@ unsigned raise_on_later_starts(InstanceLock& lock) {
 
 void let_go_of_window_instance(InstanceLock& lock, unsigned watch) {
   if (watch != 0) g_source_remove(watch);
-  // With the main loop over, nothing would send the window's destruction to
-  // the display: the dead window would stay on screen, beside the window of
-  // the next start, until the process ends.
-  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
   lock.release();
 }
 
