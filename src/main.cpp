@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -72,12 +73,35 @@ velloran::shell::ApplicationContext context_from_own_thread() {
   return std::move(*job.context);
 }
 
+// How long a later start waits for the running window to come forward, or
+// for its process to let the lock go, before it gives up.
+constexpr std::chrono::seconds kHandOverLimit{30};
+
 [[noreturn]] void run() {
   // One window per data folder: a later start brings it forward and ends,
-  // before it has built anything.
+  // before it has built anything; when that window has gone meanwhile, it
+  // waits for the lock and opens its own.
   velloran::shell::InstanceLock instance = velloran::shell::claim_window_instance();
-  if (instance.state() == velloran::shell::InstanceLock::Claim::Elsewhere) std::exit(0);
-  if (instance.state() == velloran::shell::InstanceLock::Claim::Unavailable) {
+  using Claim = velloran::shell::InstanceLock::Claim;
+  using Answer = velloran::shell::InstanceLock::Answer;
+  if (instance.state() == Claim::Elsewhere) {
+    if (!instance.error().empty()) {
+      std::fprintf(stderr, "velloran-vault: a window already runs, but %s\n", instance.error().c_str());
+      std::exit(1);
+    }
+    switch (instance.await_holder(kHandOverLimit)) {
+      case Answer::CameForward:
+        std::exit(0);
+      case Answer::LetGo:
+        break;
+      case Answer::None:
+        std::fprintf(stderr,
+                     "velloran-vault: the running window neither came forward nor closed within %llds\n",
+                     static_cast<long long>(kHandOverLimit.count()));
+        std::exit(1);
+    }
+  }
+  if (instance.state() == Claim::Unavailable) {
     std::fprintf(stderr, "velloran-vault: cannot keep to one window: %s\n", instance.error().c_str());
   }
 
@@ -90,8 +114,13 @@ velloran::shell::ApplicationContext context_from_own_thread() {
   if (!application) {
     fatal("cannot build the application: " + application.error());
   }
-  velloran::shell::raise_on_later_starts(instance);
+  const unsigned watch = velloran::shell::raise_on_later_starts(instance);
   const int status = (*application)->run();
+  // The window has gone, while running commands (an export, say) may keep
+  // the process a while longer: a start from now on opens its own window.
+  // Both processes then use the vault file at once, which SQLite's own file
+  // locks keep consistent.
+  velloran::shell::let_go_of_window_instance(instance, watch);
   application->reset();
   std::exit(status);
 }

@@ -29,9 +29,33 @@ PathState path_state(const std::filesystem::path& path) {
   return errno == ENOENT ? PathState::Free : PathState::Unusable;
 }
 
+// The page learns of a failure through an event on its window: the page
+// only hands the download to WebKit through an anchor, and nothing else would
+// ever tell it that the file was not saved.
+void tell_page(WebKitDownload* download) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  static constexpr char kScript[] = "window.dispatchEvent(new Event('velloran-download-failed'))";
+  webkit_web_view_evaluate_javascript(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Set on a download that the shell itself stopped, whose failure has been
+// told already; WebKit then reports it once more, as cancelled.
+constexpr char kStoppedHere[] = "velloran-stopped-here";
+
 void fail(WebKitDownload* download, const std::string& why) {
   std::fprintf(stderr, "velloran-vault: download failed: %s\n", why.c_str());
+  g_object_set_data(G_OBJECT(download), kStoppedHere, GINT_TO_POINTER(1));
+  tell_page(download);
   webkit_download_cancel(download);
+}
+
+// Whatever WebKit could not finish (a full disk, a write error, a name taken
+// meanwhile), once the destination is set.
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  if (g_object_get_data(G_OBJECT(download), kStoppedHere)) return;
+  std::fprintf(stderr, "velloran-vault: download failed: %s\n", error ? error->message : "unknown error");
+  tell_page(download);
 }
 
 gboolean decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
@@ -58,6 +82,7 @@ void watch_downloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
                      g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination),
                                       nullptr);
+                     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
                    }),
                    nullptr);
 }

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "support/temp_folder.h"
 
@@ -81,6 +86,87 @@ TEST(InstanceLock, ProgramsStartedMeanwhileDoNotKeepTheLock) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(again, Claim::Ours);
+}
+
+// A start that cannot write its line must not renew the times: the holder
+// would read a stale or cut id, and the start would take an empty file for
+// an answer. It says why instead.
+TEST(InstanceLock, AHandOverThatCannotBeWrittenIsReportedAndNotSignalled) {
+  const velloran::testing::TempFolder dir;
+  const std::filesystem::path file = dir.path() / ".Velloran Vault.lock";
+  InstanceLock first = InstanceLock::claim(file);
+  ASSERT_EQ(first.state(), Claim::Ours) << first.error();
+  // The file size limit fails the write (the child, so that no file of the
+  // test's own is held to it).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    const InstanceLock later = InstanceLock::claim(file, "launcher-7_TIME1234");
+    const bool reported = later.state() == Claim::Elsewhere && !later.error().empty();
+    ::_exit(reported ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed hand-over was not reported";
+  EXPECT_FALSE(readable_now(first.later_starts_fd()));
+  EXPECT_EQ(first.take_later_starts(), std::nullopt);
+}
+
+// A later start ends in one of three ways: the holder's window came forward
+// for it, the holder let the lock go (the window had gone) and the start
+// holds it now, or neither came in time.
+TEST(InstanceLock, ALaterStartWaitsForTheAnswerOrTheLock) {
+  using Answer = InstanceLock::Answer;
+  const velloran::testing::TempFolder dir;
+  const std::filesystem::path file = dir.path() / ".Velloran Vault.lock";
+  {
+    InstanceLock first = InstanceLock::claim(file);
+    InstanceLock later = InstanceLock::claim(file, "id-1");
+    ASSERT_EQ(later.state(), Claim::Elsewhere) << later.error();
+    EXPECT_EQ(later.await_holder(std::chrono::milliseconds(0)), Answer::None);
+    EXPECT_EQ(first.take_later_starts(), std::optional<std::string>("id-1"));
+    EXPECT_EQ(later.await_holder(std::chrono::milliseconds(0)), Answer::None) << "heard, but not answered";
+    first.answer_later_starts();
+    EXPECT_EQ(later.await_holder(std::chrono::milliseconds(0)), Answer::CameForward);
+    // The answer renews no times, so the holder does not hear itself.
+    EXPECT_FALSE(readable_now(first.later_starts_fd()));
+  }
+  {
+    InstanceLock first = InstanceLock::claim(file);
+    ASSERT_EQ(first.state(), Claim::Ours);
+    InstanceLock later = InstanceLock::claim(file);
+    ASSERT_EQ(later.state(), Claim::Elsewhere) << later.error();
+    first.release();
+    EXPECT_EQ(later.await_holder(std::chrono::milliseconds(0)), Answer::LetGo);
+    // It is the holder now, and hears of the next start.
+    ASSERT_EQ(later.state(), Claim::Ours);
+    ASSERT_GE(later.later_starts_fd(), 0);
+    const InstanceLock third = InstanceLock::claim(file, "id-3");
+    EXPECT_EQ(third.state(), Claim::Elsewhere);
+    EXPECT_TRUE(readable_now(later.later_starts_fd()));
+    EXPECT_EQ(later.take_later_starts(), std::optional<std::string>("id-3"));
+  }
+}
+
+// The start is already waiting when the holder, its window gone, lets go.
+TEST(InstanceLock, AWaitingStartTakesTheLockOnceItIsLetGo) {
+  const velloran::testing::TempFolder dir;
+  const std::filesystem::path file = dir.path() / ".Velloran Vault.lock";
+  InstanceLock first = InstanceLock::claim(file);
+  ASSERT_EQ(first.state(), Claim::Ours);
+  std::optional<InstanceLock::Answer> answer;
+  std::thread later_start([&] {
+    InstanceLock later = InstanceLock::claim(file);
+    answer = later.await_holder(std::chrono::minutes(2));
+  });
+  pollfd entry{first.later_starts_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, -1), 1);  // the hand-over has reached the holder
+  first.release();
+  later_start.join();
+  EXPECT_EQ(answer, InstanceLock::Answer::LetGo);
 }
 
 TEST(InstanceLock, AFileThatCannotBeMadeIsUnavailable) {

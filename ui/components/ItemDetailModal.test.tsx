@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemDetailModal } from './ItemDetailModal';
@@ -205,6 +205,25 @@ describe('document view and download', () => {
     await user.click(screen.getByRole('button', { name: /Download File/ }));
     expect(clicks).toEqual([]);
     expect(toasts()).toEqual([
+      { type: 'error', title: 'Download failed', message: 'Could not download the file', duration: 3000 },
+    ]);
+  });
+
+  // The page only hands the file to the web view; the shell reports a file
+  // it could not save with an event, which may come once the dialog is shut.
+  it('follows the started notice with the failed one when the shell reports the save failed', async () => {
+    const user = userEvent.setup();
+    captureDownload();
+    await open('Document', {
+      decrypt_document_data: { filename: 'report.pdf', file_data: fileData, file_size: 8, mime_type: '', notes: null },
+    });
+    await user.click(screen.getByRole('button', { name: /Download File/ }));
+    cleanup();
+    act(() => {
+      window.dispatchEvent(new Event('velloran-download-failed'));
+    });
+    expect(toasts()).toEqual([
+      { type: 'success', title: 'Download started', message: 'Downloading report.pdf', duration: 2000 },
       { type: 'error', title: 'Download failed', message: 'Could not download the file', duration: 3000 },
     ]);
   });

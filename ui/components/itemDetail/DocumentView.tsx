@@ -11,6 +11,20 @@ import { NotesSection } from './DetailParts';
 // download namer replaces the characters a file name cannot hold.
 const downloadName = (filename: string) => filename.replace(/\p{Cc}/gu, '_');
 
+const failedNotice = {
+  type: 'error',
+  title: 'Download failed',
+  message: 'Could not download the file',
+  duration: 3000,
+} as const;
+
+// The shell tells the page of a download it could not save (no usable
+// Downloads folder, a full disk) with this event on the window, which may
+// come after the dialog has closed.
+window.addEventListener('velloran-download-failed', () => {
+  useNotificationStore.getState().addNotification(failedNotice);
+});
+
 export function DocumentView({ doc }: { doc: DocumentData }) {
   const addNotification = useNotificationStore((st) => st.addNotification);
 
@@ -32,12 +46,7 @@ export function DocumentView({ doc }: { doc: DocumentData }) {
         duration: 2000,
       });
     } catch {
-      addNotification({
-        type: 'error',
-        title: 'Download failed',
-        message: 'Could not download the file',
-        duration: 3000,
-      });
+      addNotification(failedNotice);
     }
   };
 

@@ -1,0 +1,143 @@
+// A download the shell cannot save tells the user so: after "Download
+// started" comes "Download failed", whatever stood in the way (a Downloads
+// that is a file or a dangling link, a full disk), and nothing is left behind
+// in Downloads. A download that can be saved still gives no such notice.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { MASTER, launchVault } from './vaultScreens.mjs';
+
+const run = promisify(execFile);
+
+let app;
+
+// Larger than the small file system below takes, so that the write runs out
+// of room part way through.
+const LARGE = Buffer.alloc(1024 * 1024, 'x');
+const REPORT = Buffer.from('%PDF-1.4 a small report');
+
+before(async () => {
+  app = await launchVault();
+  await app.invoke('initialize_vault', { masterPassword: MASTER });
+  for (const [title, filename, bytes] of [
+    ['Report', 'report.pdf', REPORT],
+    ['Scan', 'scan.bin', LARGE],
+  ]) {
+    await app.invoke('create_document', {
+      title,
+      filename,
+      fileData: bytes.toString('base64'),
+      fileSize: bytes.length,
+      mimeType: 'application/octet-stream',
+      notes: null,
+    });
+  }
+  await app.reload();
+  await app.unlock();
+  await app.waitForDashboard();
+  await app.waitForRows(2);
+  await watchToasts();
+});
+
+after(async () => {
+  await run('umount', [app.dirs.downloads]).catch(() => undefined);
+  await app?.quit();
+});
+
+const stderrLines = () =>
+  app.output
+    .join('')
+    .split('\n')
+    .filter((line) => line.includes('velloran-vault: download failed'));
+
+// Every notice the page shows, in order, as it appears: a notice may have
+// timed out again before the test looks.
+const watchToasts = () =>
+  app.eval(`
+    const seen = new WeakSet();
+    window.__toastLog = [];
+    const look = () => {
+      for (const title of document.querySelectorAll('[role=status] .font-semibold, [role=alert] .font-semibold')) {
+        if (!seen.has(title)) {
+          seen.add(title);
+          window.__toastLog.push(title.textContent);
+        }
+      }
+    };
+    new MutationObserver(look).observe(document.body, { childList: true, subtree: true, characterData: true });
+    return null;`);
+const toastLog = () => app.eval(`return window.__toastLog.filter((title) => title.startsWith('Download'))`);
+
+// Opens the item, downloads it, and returns the notices that followed: it
+// waits for "Download failed" when `failed`, else until `done` (the file
+// holds every byte), by which time a failure would have been told.
+async function download(title, { failed, done }) {
+  await app.closeToasts();
+  await app.eval('window.__toastLog.length = 0; return null');
+  await app.openItem(title);
+  try {
+    await app.clickButton('Download File');
+    if (failed) {
+      await app.driver.wait(async () => (await toastLog()).includes('Download failed'), 15_000, 'no "Download failed"');
+    } else {
+      await app.driver.wait(done, 15_000, `${title} was never saved`);
+    }
+    return await toastLog();
+  } finally {
+    await app.closeDialog();
+  }
+}
+
+const resetDownloads = () => {
+  rmSync(app.dirs.downloads, { recursive: true, force: true });
+  mkdirSync(app.dirs.downloads);
+};
+
+test('a Downloads that is a regular file or a dangling link fails the download, and says so', async () => {
+  const gone = path.join(app.dirs.root, 'gone');
+  const cases = [
+    ['a regular file', () => writeFileSync(app.dirs.downloads, 'not a folder')],
+    ['a dangling link', () => symlinkSync(gone, app.dirs.downloads)],
+  ];
+  for (const [what, make] of cases) {
+    rmSync(app.dirs.downloads, { recursive: true, force: true });
+    make();
+    const before = stderrLines().length;
+    assert.deepEqual(await download('Report', { failed: true }), ['Download started', 'Download failed'], what);
+    assert.equal(stderrLines().length, before + 1, `no line on standard error for ${what}`);
+    assert.ok(!existsSync(gone), `the link of ${what} was followed`);
+    if (what === 'a regular file') assert.equal(readFileSync(app.dirs.downloads, 'utf8'), 'not a folder');
+  }
+
+  // Once the folder is back, the same download is saved and only started.
+  resetDownloads();
+  const saved = path.join(app.dirs.downloads, 'report.pdf');
+  const done = () => existsSync(saved) && readFileSync(saved).equals(REPORT);
+  assert.deepEqual(await download('Report', { failed: false, done }), ['Download started']);
+});
+
+test('a disk that fills up fails the download, says so, and leaves no partial file', async (t) => {
+  resetDownloads();
+  try {
+    await run('mount', ['-t', 'tmpfs', '-o', 'size=64k,mode=0700', 'tmpfs', app.dirs.downloads]);
+  } catch (error) {
+    t.skip(`a small file system cannot be mounted here (${String(error.stderr || error.message).trim()})`);
+    return;
+  }
+  try {
+    const before = stderrLines().length;
+    const titles = await download('Scan', { failed: true });
+    assert.deepEqual(titles, ['Download started', 'Download failed']);
+    assert.equal(stderrLines().length, before + 1, 'no line on standard error for a full disk');
+    await app.driver.wait(
+      async () => readdirSync(app.dirs.downloads).length === 0,
+      15_000,
+      `a partial file stayed: ${JSON.stringify(readdirSync(app.dirs.downloads))}`,
+    );
+  } finally {
+    await run('umount', [app.dirs.downloads]);
+  }
+});
