@@ -250,8 +250,17 @@ const CLICKABLE = `
   let steadySince = 0;
   let steadyFrames = 0;
   let coveredFrames = 0;
+  let framesSinceScroll = Infinity;
   let why = 'no frame came';
+  // At once, whatever the page's own scroll-behavior: a smooth scroll
+  // restarted frame after frame would keep the target moving.
+  const bringIntoView = () => {
+    if (framesSinceScroll < 20) return;
+    framesSinceScroll = 0;
+    element.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
+  };
   const look = () => {
+    framesSinceScroll++;
     if (!element.isConnected) return 'it left the page';
     if (element.matches(':disabled')) return 'it is disabled';
     const box = element.getBoundingClientRect();
@@ -259,19 +268,21 @@ const CLICKABLE = `
     const x = box.left + box.width / 2;
     const y = box.top + box.height / 2;
     if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) {
-      element.scrollIntoView({ block: 'center', inline: 'center' });
+      bringIntoView();
       return 'it was out of view';
     }
-    const place = [box.left, box.top, box.width, box.height].join();
+    // Whole pixels: a box that only wavers below one is where it will stay.
+    const place = [box.left, box.top, box.width, box.height].map(Math.round).join();
     if (place !== last) {
+      const was = last;
       last = place;
-      return 'it was moving';
+      return 'it was moving (' + was + ' to ' + place + ')';
     }
     const hit = document.elementFromPoint(x, y);
     if (!hit || !(hit === element || element.contains(hit))) {
       // The title bar lies over the top of the scrolling page: a target
       // that stays under something is brought to the middle, once.
-      if (++coveredFrames === 30) element.scrollIntoView({ block: 'center', inline: 'center' });
+      if (++coveredFrames === 30) bringIntoView();
       return 'its centre shows ' + describe(hit);
     }
     return null;
