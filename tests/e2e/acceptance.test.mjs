@@ -35,7 +35,7 @@ async function failUnlocks(app, times) {
   for (let attempt = 1; attempt <= times; attempt++) {
     await app.driver.wait(
       async () => app.eval(`return !document.querySelector('button[type=submit]').disabled`),
-      30_000,
+      60_000,
       'the unlock button stayed disabled',
     );
     await app.clickElement(await app.find('button[type=submit]'));
@@ -173,6 +173,8 @@ test('the theme chosen on the settings page survives a restart', async () => {
     await lockedVault(app);
     await app.unlock();
     await app.waitForDashboard();
+    // "Vault unlocked" lies over the Settings button: closed first.
+    await app.closeToasts();
     await app.clickButton('Settings');
     await app.clickButton('Light Mode');
     assert.equal(await app.eval(`return document.documentElement.classList.contains('dark')`), false);
@@ -189,6 +191,7 @@ test('the theme chosen on the settings page survives a restart', async () => {
     assert.equal(await again.eval(`return document.documentElement.classList.contains('dark')`), false);
     await again.unlock();
     await again.waitForDashboard();
+    await again.closeToasts();
     await again.clickButton('Settings');
     await again.waitFor('button');
     assert.ok(

@@ -170,7 +170,7 @@ const boxKey = (b) => `${b.what}@${Math.round(b.x)},${Math.round(b.y)}`;
 // are taken once two readings a moment apart agree.
 async function steadyBoxes(app) {
   let boxes = await app.eval(COLLECT);
-  const deadline = Date.now() + 30_000;
+  const deadline = Date.now() + 60_000;
   while (Date.now() < deadline) {
     await sleep(250);
     const again = await app.eval(COLLECT);

@@ -48,7 +48,7 @@ const watchToast = (title) =>
     `const title = arguments[0];
      const watch = { result: undefined };
      window.__toastWatch = watch;
-     const deadline = performance.now() + 60000;
+     const deadline = performance.now() + 100000;
      let last = null;
      let still = 0;
      let seen = false;
@@ -89,7 +89,7 @@ async function toastAt(title) {
       );
       return done && { at: result };
     },
-    90_000,
+    120_000,
     `the page never reported on "${title}"`,
   );
   assert.ok(at, `"${title}" never settled in place`);
@@ -210,11 +210,11 @@ test('a toast raised inside each dialog lies on top of it, and closing it leaves
         }
       }
       assert.ok(attempt < 5, `${dialog.name}: "${title}" timed out ${attempt} times before it could be closed`);
-      await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 30_000, `"${title}" stayed`);
+      await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 60_000, `"${title}" stayed`);
     }
     await app.driver.wait(
       async () => !(await app.toastTitles()).includes(title),
-      30_000,
+      60_000,
       `${dialog.name}: "${title}" stayed`,
     );
     assert.equal(

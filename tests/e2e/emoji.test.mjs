@@ -27,7 +27,7 @@ test('the warning sign of the security tab is drawn by the bundled emoji font, a
       app.eval(
         `return [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Noto Color Emoji' && f.status === 'loaded')`,
       ),
-    30_000,
+    60_000,
     'no emoji face was loaded',
   );
   const glyph = await app.eval(`

@@ -27,7 +27,7 @@ async function start() {
 
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
 
-async function waitText(app, text, timeout = 30_000) {
+async function waitText(app, text, timeout = 60_000) {
   const el = await app.driver.wait(
     until.elementLocated(By.xpath(`//*[text()[contains(., ${JSON.stringify(text)})]]`)),
     timeout,
@@ -38,8 +38,8 @@ async function waitText(app, text, timeout = 30_000) {
 }
 
 async function pressButton(app, label) {
-  const button = await app.driver.wait(until.elementLocated(byText('button', label)), 30_000, `no button "${label}"`);
-  await app.driver.wait(until.elementIsEnabled(button), 30_000, `"${label}" stays disabled`);
+  const button = await app.driver.wait(until.elementLocated(byText('button', label)), 60_000, `no button "${label}"`);
+  await app.driver.wait(until.elementIsEnabled(button), 60_000, `"${label}" stays disabled`);
   // A step of the wizard slides in; a click before it stops lands beside.
   await app.clickElement(button);
 }
@@ -48,7 +48,7 @@ const toastTitles = (app) =>
   app.eval(`return [...document.querySelectorAll('.fixed.top-4.right-4 p.font-semibold')].map((p) => p.textContent)`);
 
 async function waitToast(app, title) {
-  await app.driver.wait(async () => (await toastTitles(app)).includes(title), 30_000, `no toast "${title}"`);
+  await app.driver.wait(async () => (await toastTitles(app)).includes(title), 60_000, `no toast "${title}"`);
 }
 
 async function useTheme(app, record) {

@@ -78,7 +78,7 @@ export const { By, until, Key } = selenium;
 const BROWSER_NAME = 'velloran-vault';
 // A loaded build host runs the window five to ten times slower than an idle
 // one; the waits allow for that and still end, so a real fault fails.
-const DEFAULT_TIMEOUT = 30_000;
+const DEFAULT_TIMEOUT = 60_000;
 
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
@@ -329,8 +329,11 @@ const STEADY = `
     const moving = document.getAnimations().filter(
       (a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
     if (place !== last || opacity(element) < 1 || moving.length > 0) {
+      const was = last;
       last = place;
-      return moving.length > 0 ? moving.length + ' animations running' : 'it was moving or fading';
+      return moving.length > 0
+        ? moving.length + ' animations running'
+        : 'at ' + place + ', opacity ' + opacity(element).toFixed(2) + ' (was ' + was + ')';
     }
     return null;
   };

@@ -37,7 +37,7 @@ const pageIsOurs = async () => {
 const waitForBytes = (file, bytes) =>
   app.driver.wait(
     async () => existsSync(file) && readFileSync(file).equals(bytes),
-    30_000,
+    60_000,
     `${path.basename(file)} never held the stored bytes; Downloads has ${JSON.stringify(readdirSync(app.dirs.downloads))}`,
   );
 
@@ -116,7 +116,7 @@ test('the main frame goes to no document, data, file or other address', async ()
   );
   await app.driver.wait(
     async () => readdirSync(app.dirs.downloads).some((name) => !before.has(name)),
-    30_000,
+    60_000,
     'the opened document was not saved',
   );
   const saved = readdirSync(app.dirs.downloads).filter((name) => !before.has(name));

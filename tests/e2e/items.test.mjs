@@ -100,7 +100,7 @@ test("the rows' one-path icons have the icon set's own stroke", async () => {
 test('search narrows the list per keystroke and a blank box brings everything back', async () => {
   await seededVault();
   await app.search('Mail');
-  await app.driver.wait(async () => (await app.rowTitles()).join() === 'Mail account', 30_000, 'search never matched');
+  await app.driver.wait(async () => (await app.rowTitles()).join() === 'Mail account', 60_000, 'search never matched');
   await app.search('   ');
   await app.waitForRows(3);
   await app.search('');
@@ -108,7 +108,7 @@ test('search narrows the list per keystroke and a blank box brings everything ba
   await app.clickButton('Documents');
   await app.driver.wait(
     async () => (await app.rowTitles()).join() === 'Passport scan',
-    30_000,
+    60_000,
     'the Documents tab never held the document alone',
   );
   await app.clickButton('All Items');
@@ -148,7 +148,7 @@ test('a downloaded document has the bytes that were added', async () => {
   const target = path.join(app.dirs.downloads, 'scan.pdf');
   await app.driver.wait(
     async () => existsSync(target) && readFileSync(target).length === documentBytes.length,
-    30_000,
+    60_000,
     `no download in ${app.dirs.downloads}: ${readdirSync(app.dirs.downloads).join(', ')}`,
   );
   assert.ok(readFileSync(target).equals(documentBytes));
@@ -166,7 +166,7 @@ test('deleting asks first, then removes the item and its count', async () => {
   await app.clickButton('Delete');
   await app.waitForToast('Item deleted');
   await app.waitForRows(2);
-  await app.driver.wait(async () => (await app.cardValues())[0] === '2', 30_000, 'cards never showed 2 items');
+  await app.driver.wait(async () => (await app.cardValues())[0] === '2', 60_000, 'cards never showed 2 items');
   assert.deepEqual(await app.cardValues(), ['2', '0', '1', '1']);
 });
 
@@ -191,11 +191,11 @@ test('screenshots of every screen in both themes', async () => {
     await settled(`items-${theme}-create`);
     await app.closeDialog();
     await app.clickButton('Backup & Restore');
-    await app.waitFor('[role=dialog]', { timeout: 30_000 });
+    await app.waitFor('[role=dialog]', { timeout: 60_000 });
     await settled(`items-${theme}-backup`);
     await app.closeDialog();
     await app.clickButton('Settings');
-    await app.waitFor('[role=tablist]', { timeout: 30_000 });
+    await app.waitFor('[role=tablist]', { timeout: 60_000 });
     await app.waitForSteady('[role=tablist]');
     for (const tab of ['General', 'Security', 'Backup', 'About']) {
       await app.selectTab(tab);

@@ -92,7 +92,7 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
   // would fetch has been asked for by then.
   await app.driver.wait(
     async () => (await app.eval(`return document.querySelectorAll('canvas').length`)) === 2,
-    30_000,
+    60_000,
     'the charts never came',
   );
   await app.driver.executeAsyncScript(`

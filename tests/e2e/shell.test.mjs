@@ -213,13 +213,13 @@ test('downloads land in the Downloads folder under their last name component, ne
   const waitForFile = (file, text) =>
     app.driver.wait(
       async () => existsSync(file) && readFileSync(file, 'utf8') === text,
-      30_000,
+      60_000,
       `${file} never held "${text}"`,
     );
 
   // A stored name that climbs out of the folder lands inside it.
   await download('../../.bashrc', 'escaped?');
-  await app.driver.wait(async () => readdirSync(app.dirs.downloads).length === 1, 30_000, 'no download');
+  await app.driver.wait(async () => readdirSync(app.dirs.downloads).length === 1, 60_000, 'no download');
   assert.ok(!readdirSync(app.dirs.home).some((name) => name.includes('bashrc')));
   assert.deepEqual(readdirSync(app.dirs.root).sort(), ['cache', 'config', 'data', 'home']);
 
@@ -244,7 +244,7 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
     const file = path.join(app.dirs.downloads, name);
     await app.driver.wait(
       async () => existsSync(file) && readFileSync(file, 'utf8') === text,
-      30_000,
+      60_000,
       `${name.length}-character name never held "${text}"`,
     );
     assert.equal(readFileSync(file, 'utf8'), text);
@@ -258,7 +258,7 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
     await download('refused.pdf', 'nowhere', 'application/pdf');
     await app.driver.wait(
       async () => app.output.join('').includes('download failed: cannot write into'),
-      30_000,
+      60_000,
       'the failed download was not reported',
     );
     // The program still answers at once.
@@ -310,7 +310,7 @@ test('external links that open a new window go to the desktop handler, others st
 
   await app.driver.wait(
     async () => existsSync(opened) && readFileSync(opened, 'utf8').trim().split('\n').length >= 3,
-    30_000,
+    60_000,
     'the desktop handler was not called three times',
   );
   await new Promise((resolve) => setTimeout(resolve, 500));

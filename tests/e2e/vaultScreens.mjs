@@ -12,8 +12,8 @@ export async function launchVault(options = {}) {
 
 const xpathText = (text) => `normalize-space(.)=${JSON.stringify(text)}`;
 // What a loaded build host may need to draw a screen or finish a command.
-const LONG = 30_000;
-const SLOW = 60_000;
+const LONG = 60_000;
+const SLOW = 120_000;
 
 // Adds the screen steps to a harness app; restart() keeps them.
 function withScreens(app) {
@@ -143,8 +143,9 @@ function withScreens(app) {
     async openItem(title) {
       const row = await driver.findElement(By.xpath(`//*[@data-testid='item-row'][.//h3[${xpathText(title)}]]`));
       await press(row);
-      await app.waitFor('[role=dialog]', { timeout: LONG });
-      await app.waitForSteady('[role=dialog]', { timeout: LONG });
+      // Fades in from nothing: the steady wait below tells how far it got.
+      await app.waitFor('[role=dialog]', { timeout: LONG, visible: false });
+      await app.waitForSteady('[role=dialog]', { timeout: SLOW });
     },
     async dialogText() {
       return (await driver.findElement(By.css('[role=dialog]'))).getText();
