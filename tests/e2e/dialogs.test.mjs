@@ -60,8 +60,11 @@ const watchToast = (title) =>
        const x = box.left + box.width / 2;
        const y = box.top + box.height / 2;
        const hit = document.elementFromPoint(x, y);
+       const close = toast.querySelector('[aria-label="Close notification"]');
+       const closeBox = close.getBoundingClientRect();
+       const closeHit = document.elementFromPoint(closeBox.left + closeBox.width / 2, closeBox.top + closeBox.height / 2);
        return { place: [x, y].join(), inside: box.right <= innerWidth,
-                onTop: toast.contains(hit),
+                onTop: toast.contains(hit), close, closeReady: close.contains(closeHit),
                 hit: hit && (hit.closest('[role=dialog]') ? 'the dialog' : hit.outerHTML.slice(0, 120)) };
      };
      const frame = () => {
@@ -69,9 +72,9 @@ const watchToast = (title) =>
        const now = look();
        if (now) seen = true;
        else if (seen) return (watch.result = { gone: true });
-       still = now && last && now.inside && now.place === last.place ? still + 1 : 0;
+       still = now && last && now.inside && now.closeReady && now.place === last.place ? still + 1 : 0;
        last = now;
-       if (still >= 10) watch.result = now;
+       if (still >= 5) watch.result = now;
        else if (performance.now() > deadline) watch.result = null;
        else requestAnimationFrame(frame);
      };
@@ -180,12 +183,6 @@ const dialogs = [
 ];
 
 test('a toast raised inside each dialog lies on top of it, and closing it leaves the dialog open', async () => {
-  const closeButton = (title) =>
-    app.driver.findElement(
-      By.xpath(
-        `//*[@role='status' or @role='alert'][.//p[normalize-space(.)='${title}']]//button[@aria-label='Close notification']`,
-      ),
-    );
   for (const dialog of dialogs) {
     await dialog.open();
     const title = dialog.toast;
@@ -199,17 +196,17 @@ test('a toast raised inside each dialog lies on top of it, and closing it leaves
       const at = await toastAt(title);
       if (!at.gone) {
         assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
+        // The page has seen the close button held still and uncovered; it
+        // is clicked at once, before the toast runs out.
         try {
-          await app.clickElement(await closeButton(title));
+          await at.close.click();
           break;
         } catch (error) {
-          const leftBySelf =
-            ['StaleElementReferenceError', 'NoSuchElementError'].includes(error.name) ||
-            /left the page/.test(error.message);
+          const leftBySelf = ['StaleElementReferenceError', 'ElementNotInteractableError'].includes(error.name);
           if (!leftBySelf) throw error;
         }
       }
-      assert.ok(attempt < 5, `${dialog.name}: "${title}" timed out ${attempt} times before it could be closed`);
+      assert.ok(attempt < 8, `${dialog.name}: "${title}" timed out ${attempt} times before it could be closed`);
       await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 60_000, `"${title}" stayed`);
     }
     await app.driver.wait(

@@ -37,8 +37,9 @@ function withScreens(app) {
   const closeToasts = async () => {
     for (const close of await driver.findElements(By.css('[aria-label="Close notification"]'))) {
       await press(close).catch((error) => {
-        // One that left by itself meanwhile needs no closing.
-        if (!/left the page|StaleElement/.test(`${error.name} ${error.message}`)) throw error;
+        // One that left by itself meanwhile, or is on its way out, needs no
+        // closing; one that stays fails the wait below.
+        if (!/left the page|StaleElement|NotInteractable/.test(`${error.name} ${error.message}`)) throw error;
       });
     }
     await app.waitForGone('[aria-label="Close notification"]', { timeout: LONG });
