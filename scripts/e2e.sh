@@ -43,7 +43,9 @@ fi
 # cores, a machine under other load slowed the pages past the tests' waits.
 jobs=${VELLORAN_E2E_JOBS:-$(($(nproc) / 4))}
 ((jobs >= 1)) || jobs=1
-file_limit=${VELLORAN_E2E_FILE_TIMEOUT:-900}
+# Each test of a file starts a window of its own; on a host loaded with
+# other builds a file of eight such tests runs past a quarter of an hour.
+file_limit=${VELLORAN_E2E_FILE_TIMEOUT:-1800}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,8 +7,6 @@ import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 async function journey(body) {
   const app = await launchVault();
   try {
@@ -29,7 +27,7 @@ async function lockedVault(app, settings) {
     );
   }
   await app.reload();
-  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 60_000 });
 }
 
 async function failUnlocks(app, times) {
@@ -37,10 +35,10 @@ async function failUnlocks(app, times) {
   for (let attempt = 1; attempt <= times; attempt++) {
     await app.driver.wait(
       async () => app.eval(`return !document.querySelector('button[type=submit]').disabled`),
-      10_000,
+      60_000,
       'the unlock button stayed disabled',
     );
-    await app.find('button[type=submit]').then((b) => b.click());
+    await app.clickElement(await app.find('button[type=submit]'));
     if (attempt < times) await app.waitForText('form', `${5 - attempt} attempts remaining`);
   }
 }
@@ -128,15 +126,32 @@ test('auto-lock returns to the unlock screen after the stored delay', async () =
   await journey(async (app) => {
     // Six seconds, written as the settings page would store it.
     await lockedVault(app, allSettings({ autoLockMinutes: 0.1 }));
+    // The page notes when the dashboard comes and when the unlock screen
+    // comes back, as they happen: the driver's own view of them lags behind
+    // by as much as a loaded machine delays its commands.
+    await app.eval(`
+      window.__lockTimes = {};
+      new MutationObserver(() => {
+        const times = window.__lockTimes;
+        if (times.unlocked === undefined && document.querySelector('input[placeholder="Search items..."]')) {
+          times.unlocked = performance.now();
+        }
+        if (times.unlocked !== undefined && times.locked === undefined &&
+            document.querySelector('input[aria-label="Master password"]')) {
+          times.locked = performance.now();
+        }
+      }).observe(document.body, { childList: true, subtree: true });`);
     await app.unlock();
     await app.waitFor('input[placeholder="Search items..."]', { visible: false });
-    const unlockedAt = Date.now();
-    await app.driver.wait(
-      async () => app.eval(`return !!document.querySelector('input[aria-label="Master password"]')`),
-      15_000,
+    const times = await app.driver.wait(
+      async () => {
+        const noted = await app.eval('return window.__lockTimes');
+        return noted.locked !== undefined && noted;
+      },
+      60_000,
       'the vault never locked',
     );
-    assert.ok(Date.now() - unlockedAt >= 5_000, 'locked before the delay');
+    assert.ok(times.locked - times.unlocked >= 5_000, `locked ${times.locked - times.unlocked} ms after the unlock`);
     await app.waitForToast('Auto-Lock');
   });
 });
@@ -158,20 +173,25 @@ test('the theme chosen on the settings page survives a restart', async () => {
     await lockedVault(app);
     await app.unlock();
     await app.waitForDashboard();
+    // "Vault unlocked" lies over the Settings button: closed first.
+    await app.closeToasts();
     await app.clickButton('Settings');
     await app.clickButton('Light Mode');
     assert.equal(await app.eval(`return document.documentElement.classList.contains('dark')`), false);
 
     again = await app.restart();
-    await again.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+    await again.waitFor('input[aria-label="Master password"]', { timeout: 60_000 });
     assert.deepEqual(JSON.parse(await again.eval(`return localStorage.getItem('vault-theme')`)), {
       state: { isDark: false },
       version: 0,
     });
-    await sleep(300);
+    // Frames drawn since the page started: a theme applied after the first
+    // render would show by now.
+    await again.framesDrawn(3);
     assert.equal(await again.eval(`return document.documentElement.classList.contains('dark')`), false);
     await again.unlock();
     await again.waitForDashboard();
+    await again.closeToasts();
     await again.clickButton('Settings');
     await again.waitFor('button');
     assert.ok(

@@ -170,7 +170,8 @@ const boxKey = (b) => `${b.what}@${Math.round(b.x)},${Math.round(b.y)}`;
 // are taken once two readings a moment apart agree.
 async function steadyBoxes(app) {
   let boxes = await app.eval(COLLECT);
-  for (let tries = 0; tries < 20; tries++) {
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline) {
     await sleep(250);
     const again = await app.eval(COLLECT);
     const same = again.length === boxes.length && again.every((b, i) => boxKey(b) === boxKey(boxes[i]));

@@ -3,29 +3,33 @@
 // holds the keyboard while it is open (it takes the focus, Tab and Shift+Tab
 // stay inside, and the focus goes back to its opener on closing), and every
 // text in it can be read in both themes over the charts and tabs behind it.
-import { test, before, after } from 'node:test';
+// Each test has a window and vault of its own.
+import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
 import { By, Key } from './harness.mjs';
-import { launchVault } from './vaultScreens.mjs';
+import { MASTER, launchVault } from './vaultScreens.mjs';
 
 let app;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-before(async () => {
+beforeEach(async () => {
   app = await launchVault();
-  await app.createVaultInWizard();
-  await app.addNote('Groceries', 'Eggs');
-  await app.addPassword('Mail account', 'ann@example.com', 'pw-1234');
+  await app.invoke('initialize_vault', { masterPassword: MASTER });
+  await app.invoke('create_note', { title: 'Groceries', content: 'Eggs', isMarkdown: false });
+  await app.invoke('create_password', { title: 'Mail account', username: 'ann@example.com', password: 'pw-1234' });
+  await app.reload();
+  await app.unlock();
+  await app.waitForDashboard();
   await app.waitForRows(2);
   // The toasts of the set-up go, so that each test sees only its own.
   await app.closeToasts();
 });
 
-after(async () => {
+afterEach(async () => {
   await app?.quit();
+  app = undefined;
 });
 
 const rowButton = (title, label) =>
@@ -35,15 +39,19 @@ const rowButton = (title, label) =>
 
 // What the window shows at the centre of the newest toast titled `title`,
 // once the toast has slid into place: whether that point belongs to the
-// toast, and what is there. The page itself watches the toast frame by
-// frame, so a short-lived toast ("Copied to clipboard" lasts two seconds)
-// is caught even when a loaded machine slows every driver command.
-async function topAtToast(title) {
-  const at = await app.driver.executeAsyncScript(
-    `const [title, done] = arguments;
-     const deadline = performance.now() + 20000;
+// toast, and what is there; or { gone: true } when the toast timed out
+// before it settled. The page itself watches frame by frame from before the
+// toast is raised, so a short-lived toast ("Copied to clipboard" lasts three
+// seconds) is caught even when a loaded machine slows every driver command.
+const watchToast = (title) =>
+  app.eval(
+    `const title = arguments[0];
+     const watch = { result: undefined };
+     window.__toastWatch = watch;
+     const deadline = performance.now() + 100000;
      let last = null;
      let still = 0;
+     let seen = false;
      const look = () => {
        const toast = [...document.querySelectorAll('[role=status], [role=alert]')]
          .filter((t) => t.querySelector('.font-semibold')?.textContent === title).at(-1);
@@ -52,39 +60,72 @@ async function topAtToast(title) {
        const x = box.left + box.width / 2;
        const y = box.top + box.height / 2;
        const hit = document.elementFromPoint(x, y);
+       const close = toast.querySelector('[aria-label="Close notification"]');
+       const closeBox = close.getBoundingClientRect();
+       const closeHit = document.elementFromPoint(closeBox.left + closeBox.width / 2, closeBox.top + closeBox.height / 2);
        return { place: [x, y].join(), inside: box.right <= innerWidth,
-                onTop: toast.contains(hit),
+                onTop: toast.contains(hit), close, closeReady: close.contains(closeHit),
                 hit: hit && (hit.closest('[role=dialog]') ? 'the dialog' : hit.outerHTML.slice(0, 120)) };
      };
      const frame = () => {
+       if (window.__toastWatch !== watch) return;
        const now = look();
-       still = now && last && now.inside && now.place === last.place ? still + 1 : 0;
+       if (now) seen = true;
+       else if (seen) return (watch.result = { gone: true });
+       still = now && last && now.inside && now.closeReady && now.place === last.place ? still + 1 : 0;
        last = now;
-       if (still >= 10) done(now);
-       else if (performance.now() > deadline) done(null);
+       if (still >= 5) watch.result = now;
+       else if (performance.now() > deadline) watch.result = null;
        else requestAnimationFrame(frame);
      };
-     requestAnimationFrame(frame);`,
+     requestAnimationFrame(frame);
+     return null;`,
     title,
+  );
+
+async function toastAt(title) {
+  const { at } = await app.driver.wait(
+    async () => {
+      // The driver hands an undefined back as null.
+      const { done, result } = await app.eval(
+        'const watch = window.__toastWatch; return { done: watch.result !== undefined, result: watch.result ?? null };',
+      );
+      return done && { at: result };
+    },
+    120_000,
+    `the page never reported on "${title}"`,
   );
   assert.ok(at, `"${title}" never settled in place`);
   return at;
 }
 
 // Holds the vault file's write lock from another connection, so the next
-// deletion waits out its busy timeout and fails.
-function lockVaultFile() {
-  const sqlite = spawn('sqlite3', [path.join(app.vaultDir, 'vault.db')], { stdio: ['pipe', 'ignore', 'inherit'] });
-  sqlite.stdin.write('BEGIN IMMEDIATE;\n');
-  return () => {
+// deletion waits out its busy timeout and fails. Resolves once the lock is
+// held (sqlite3 answers the query after the BEGIN), with its release.
+async function lockVaultFile() {
+  const sqlite = spawn('sqlite3', [path.join(app.vaultDir, 'vault.db')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => sqlite.once('exit', resolve));
+  const release = () => {
     sqlite.stdin.end('ROLLBACK;\n.quit\n');
-    return new Promise((resolve) => sqlite.once('exit', resolve));
+    return exited;
   };
+  let heard = '';
+  const held = new Promise((resolve, reject) => {
+    sqlite.stdout.on('data', (chunk) => {
+      heard += chunk;
+      if (heard.includes('lock-held')) resolve();
+    });
+    exited.then((code) => reject(new Error(`sqlite3 ended (${code}) before it held the lock: ${heard}`)));
+  });
+  sqlite.stdin.write("BEGIN IMMEDIATE;\nSELECT 'lock-held';\n");
+  await held;
+  return release;
 }
 
 const dialogs = [
   {
     name: 'item creation',
+    toast: 'Missing fields',
     open: () => app.openAddDialog(),
     raise: async () => {
       await app.fill('Enter note title', 'Half typed');
@@ -96,6 +137,7 @@ const dialogs = [
   },
   {
     name: 'item detail',
+    toast: 'Copied to clipboard',
     open: async () => {
       await app.openItem('Mail account');
       await app.waitFor('[data-testid=username-value]');
@@ -108,9 +150,11 @@ const dialogs = [
   },
   {
     name: 'backup',
+    toast: 'Password required',
     open: async () => {
       await app.clickButton('Backup & Restore');
       await app.waitFor('[role=dialog]');
+      await app.waitForSteady('[role=dialog]');
     },
     raise: async () => {
       await app.clickButton('Export Vault Backup');
@@ -119,15 +163,17 @@ const dialogs = [
   },
   {
     name: 'delete confirmation',
+    toast: 'Delete failed',
     open: async () => {
-      await (await rowButton('Groceries', 'Delete')).click();
+      await app.clickElement(await rowButton('Groceries', 'Delete'));
       await app.waitFor('[role=dialog]');
+      await app.waitForSteady('[role=dialog]');
     },
     raise: async () => {
-      const unlock = lockVaultFile();
+      const unlock = await lockVaultFile();
       try {
         await app.clickButton('Delete');
-        await app.waitForToast('Delete failed', 20_000);
+        await app.waitForToast('Delete failed', 60_000);
       } finally {
         await unlock();
       }
@@ -139,20 +185,33 @@ const dialogs = [
 test('a toast raised inside each dialog lies on top of it, and closing it leaves the dialog open', async () => {
   for (const dialog of dialogs) {
     await dialog.open();
-    const title = await dialog.raise();
-    await app.waitForToast(title);
-    const at = await topAtToast(title);
-    assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
-
-    const close = await app.driver.findElement(
-      By.xpath(
-        `//*[@role='status' or @role='alert'][.//p[normalize-space(.)='${title}']]//button[@aria-label='Close notification']`,
-      ),
-    );
-    await close.click();
+    const title = dialog.toast;
+    // A toast times out after a few seconds ("Copied to clipboard" after
+    // three), which a loaded machine can spend before the test reaches its
+    // close button: one that left by itself is raised again; one that stays
+    // and cannot be closed fails.
+    for (let attempt = 1; ; attempt++) {
+      await watchToast(title);
+      await dialog.raise();
+      const at = await toastAt(title);
+      if (!at.gone) {
+        assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
+        // The page has seen the close button held still and uncovered; it
+        // is clicked at once, before the toast runs out.
+        try {
+          await at.close.click();
+          break;
+        } catch (error) {
+          const leftBySelf = ['StaleElementReferenceError', 'ElementNotInteractableError'].includes(error.name);
+          if (!leftBySelf) throw error;
+        }
+      }
+      assert.ok(attempt < 8, `${dialog.name}: "${title}" timed out ${attempt} times before it could be closed`);
+      await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 60_000, `"${title}" stayed`);
+    }
     await app.driver.wait(
       async () => !(await app.toastTitles()).includes(title),
-      5_000,
+      60_000,
       `${dialog.name}: "${title}" stayed`,
     );
     assert.equal(
@@ -200,7 +259,7 @@ test('each dialog takes the focus, keeps Tab and Shift+Tab inside, and gives the
     const openerName = (await focused()).name;
     await press(Key.ENTER);
     await app.waitFor('[role=dialog]');
-    await sleep(400);
+    await app.waitForSteady('[role=dialog]');
     assert.equal((await focused()).name, c.first, `${c.name}: focus on opening`);
 
     // Forward round: every stop is inside, and the round comes back.
@@ -232,7 +291,7 @@ test('each dialog takes the focus, keeps Tab and Shift+Tab inside, and gives the
 const quietly = async (element, ready) => {
   await app.eval('arguments[0].click()', await element());
   await app.waitFor(ready);
-  await sleep(400);
+  await app.waitForSteady('[role=dialog]');
 };
 const contrastCases = [
   {

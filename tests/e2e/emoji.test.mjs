@@ -19,13 +19,15 @@ test('the warning sign of the security tab is drawn by the bundled emoji font, a
   await app.clickButton('Settings');
   await app.selectTab('Security');
   await app.waitForText('body', 'This action cannot be undone');
+  // The tab's panel eases in; the sign is measured where it comes to rest.
+  await app.waitForSteady('body');
   await app.screenshot('emoji-security-tab');
   await app.driver.wait(
     () =>
       app.eval(
         `return [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Noto Color Emoji' && f.status === 'loaded')`,
       ),
-    10_000,
+    60_000,
     'no emoji face was loaded',
   );
   const glyph = await app.eval(`

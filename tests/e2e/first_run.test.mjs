@@ -10,8 +10,8 @@ import { By, launch, until } from './harness.mjs';
 
 const MASTER = 'Correct horse 42!';
 const LIGHT_THEME = '{"state":{"isDark":false},"version":0}';
-// Long enough for the screens' entrance animations to settle.
-const SETTLE_MS = 1200;
+// A screenshot waits for the screen's card to have eased into place.
+const CARD = 'body, .glass';
 
 // One program at a time: each test quits its window before the next starts.
 let current = null;
@@ -25,10 +25,9 @@ async function start() {
   return current;
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const byText = (tag, text) => By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`);
 
-async function waitText(app, text, timeout = 10_000) {
+async function waitText(app, text, timeout = 60_000) {
   const el = await app.driver.wait(
     until.elementLocated(By.xpath(`//*[text()[contains(., ${JSON.stringify(text)})]]`)),
     timeout,
@@ -39,16 +38,17 @@ async function waitText(app, text, timeout = 10_000) {
 }
 
 async function pressButton(app, label) {
-  const button = await app.driver.wait(until.elementLocated(byText('button', label)), 10_000, `no button "${label}"`);
-  await app.driver.wait(until.elementIsEnabled(button), 10_000, `"${label}" stays disabled`);
-  await button.click();
+  const button = await app.driver.wait(until.elementLocated(byText('button', label)), 60_000, `no button "${label}"`);
+  await app.driver.wait(until.elementIsEnabled(button), 60_000, `"${label}" stays disabled`);
+  // A step of the wizard slides in; a click before it stops lands beside.
+  await app.clickElement(button);
 }
 
 const toastTitles = (app) =>
   app.eval(`return [...document.querySelectorAll('.fixed.top-4.right-4 p.font-semibold')].map((p) => p.textContent)`);
 
 async function waitToast(app, title) {
-  await app.driver.wait(async () => (await toastTitles(app)).includes(title), 15_000, `no toast "${title}"`);
+  await app.driver.wait(async () => (await toastTitles(app)).includes(title), 60_000, `no toast "${title}"`);
 }
 
 async function useTheme(app, record) {
@@ -71,18 +71,18 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   const app = await start();
   await waitText(app, 'Welcome to Velloran Vault');
   assert.equal(await rootIsDark(app), true);
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-welcome-dark');
 
   await fillWizardPasswords(app, MASTER, MASTER);
   await waitText(app, 'Passwords match');
   await waitText(app, 'Strength: Strong');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-password-dark');
 
   await pressButton(app, 'Continue');
   await waitText(app, 'PBKDF2-SHA256 key derivation');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-confirm-dark');
 
   await pressButton(app, 'Create Vault');
@@ -95,7 +95,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   await app.reload();
   const field = await app.waitFor('input[placeholder="Enter master password"]');
   await waitText(app, 'Unlock your secure vault');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('unlock-dark');
 
   await field.sendKeys('not the password');
@@ -103,7 +103,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   await waitToast(app, 'Invalid password');
   await waitText(app, '4 attempts remaining');
   assert.equal(await field.getAttribute('value'), 'not the password');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('unlock-wrong-password-dark');
 
   await field.clear();
@@ -117,7 +117,7 @@ test('a new vault is made in the wizard, locked by a reload, and unlocked after 
   await app.waitFor('input[placeholder="Enter master password"]');
   assert.equal(await rootIsDark(app), false);
   assert.equal(await app.find('img[alt="Velloran Vault"]').getAttribute('src'), 'vault://localhost/logo.png');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('unlock-light');
 });
 
@@ -139,7 +139,7 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   assert.deepEqual(fontFaces, { imports: 0, weights: ['300', '400', '500', '600', '700'] });
   await useTheme(app, LIGHT_THEME);
   await waitText(app, 'Welcome to Velloran Vault');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-welcome-light');
 
   await fillWizardPasswords(app, 'seven77', 'seven77');
@@ -148,7 +148,7 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   assert.equal(await cont.isEnabled(), false);
   await app.type('#wizard-confirm-password', 'different');
   await waitText(app, 'Passwords do not match');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-password-light');
 
   await app.type('#wizard-master-password', 'eightchr');
@@ -156,6 +156,6 @@ test('the wizard in the light theme, with its checks on the password step', asyn
   await waitText(app, 'Strength: Weak');
   await pressButton(app, 'Continue');
   await waitText(app, 'Ready to Secure Your Data');
-  await sleep(SETTLE_MS);
+  await app.waitForSteady(CARD);
   await app.screenshot('first-run-confirm-light');
 });

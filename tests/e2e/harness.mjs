@@ -23,7 +23,15 @@
 //   await app.waitFor(css, { timeout, visible })        waits for an element, returns it
 //   await app.waitForText(css, text, { timeout })       waits until its text contains `text`
 //   await app.waitForGone(css, { timeout })             waits until no element matches
-//   await app.click(css)           waits for the element, then clicks it
+//   await app.click(css)           waits for the element, then clicks it as clickElement does
+//   await app.clickElement(element, { timeout })         clicks once the element is enabled, has
+//                                  stopped moving and nothing covers its centre (no toast, no
+//                                  backdrop, no panel still growing over it)
+//   await app.waitForClickable(element, { timeout })     that wait alone
+//   await app.waitForSteady(css, { timeout })            waits until the element has kept its
+//                                  place and size for several drawn frames and the page runs no
+//                                  finite animation or transition (a dialog that has grown in)
+//   await app.framesDrawn(count)   resolves once the page has drawn `count` more frames
 //   await app.type(css, text, { clear })                waits for a field, then types into it
 //   await app.text(css)            the element's visible text
 //   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
@@ -68,7 +76,9 @@ export const { By, until, Key } = selenium;
 
 // The name the program gives the driver in its application info.
 const BROWSER_NAME = 'velloran-vault';
-const DEFAULT_TIMEOUT = 10_000;
+// A loaded build host runs the window five to ten times slower than an idle
+// one; the waits allow for that and still end, so a real fault fails.
+const DEFAULT_TIMEOUT = 60_000;
 
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
@@ -102,7 +112,7 @@ export const statFields = (pid) => {
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 };
 // Polls until `read` gives a value that `accept` takes, then returns it.
-export async function settle(read, accept, what, timeout = 5_000) {
+export async function settle(read, accept, what, timeout = 15_000) {
   const deadline = Date.now() + timeout;
   let last;
   while (Date.now() < deadline) {
@@ -177,7 +187,7 @@ export function environmentFor(dirs) {
 }
 
 async function waitForDriver(port, driverProcess, output) {
-  const deadline = Date.now() + 15_000;
+  const deadline = Date.now() + 60_000;
   while (Date.now() < deadline) {
     if (driverProcess.exitCode !== null) {
       throw new Error(`WebKitWebDriver exited (${driverProcess.exitCode}): ${output.join('')}`);
@@ -214,6 +224,139 @@ async function waitForWindow(title, timeout) {
   }
   throw new Error(`no window titled "${title}" appeared`);
 }
+
+// Both page scripts below look once per drawn frame, and once a second when
+// no frame comes (a window that is not shown draws none), so that they end
+// by their limit whatever the page does.
+const FRAME_LOOP = `
+  let token = 0;
+  const schedule = (step) => {
+    const mine = ++token;
+    requestAnimationFrame(() => mine === token && step());
+    setTimeout(() => mine === token && step(), 1000);
+  };`;
+
+// Resolves { ok: true } once the element is enabled, in view, has kept its
+// box for three frames and 100 ms, and the point a click aims at (its
+// centre) belongs to it; else { ok: false, why } at the limit. A panel
+// growing in, a toast sliding over it or a backdrop fading out would
+// otherwise take the click, or let it land beside its target.
+const CLICKABLE = `
+  const [element, timeout, done] = arguments;
+  ${FRAME_LOOP}
+  const started = performance.now();
+  const describe = (e) => (e ? e.outerHTML.slice(0, 200) : 'nothing');
+  let last = null;
+  let steadySince = 0;
+  let steadyFrames = 0;
+  let coveredFrames = 0;
+  let framesSinceScroll = Infinity;
+  let why = 'no frame came';
+  // At once, whatever the page's own scroll-behavior: a smooth scroll
+  // restarted frame after frame would keep the target moving.
+  const bringIntoView = () => {
+    if (framesSinceScroll < 20) return;
+    framesSinceScroll = 0;
+    element.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
+  };
+  const look = () => {
+    framesSinceScroll++;
+    if (!element.isConnected) return 'it left the page';
+    if (element.matches(':disabled')) return 'it is disabled';
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return 'it has no size';
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) {
+      bringIntoView();
+      return 'it was out of view';
+    }
+    // Whole pixels: a box that only wavers below one is where it will stay.
+    const place = [box.left, box.top, box.width, box.height].map(Math.round).join();
+    if (place !== last) {
+      const was = last;
+      last = place;
+      return 'it was moving (' + was + ' to ' + place + ')';
+    }
+    const hit = document.elementFromPoint(x, y);
+    if (!hit || !(hit === element || element.contains(hit))) {
+      // The title bar lies over the top of the scrolling page: a target
+      // that stays under something is brought to the middle, once.
+      if (++coveredFrames === 30) bringIntoView();
+      return 'its centre shows ' + describe(hit);
+    }
+    return null;
+  };
+  const step = () => {
+    const reason = look();
+    if (reason) {
+      why = reason;
+      steadyFrames = 0;
+      steadySince = performance.now();
+    } else {
+      steadyFrames++;
+    }
+    if (steadyFrames >= 3 && performance.now() - steadySince >= 100) done({ ok: true });
+    else if (performance.now() - started > timeout) done({ ok: false, why });
+    else schedule(step);
+  };
+  schedule(step);`;
+
+// Resolves { ok: true } once the last element matching the selector has
+// kept its box for five frames and 150 ms, is fully opaque (itself and
+// what holds it), and the page runs no animation or transition that ends.
+const STEADY = `
+  const [css, timeout, done] = arguments;
+  ${FRAME_LOOP}
+  const started = performance.now();
+  let last = null;
+  let steadySince = 0;
+  let steadyFrames = 0;
+  let why = 'no frame came';
+  const opacity = (e) => {
+    let product = 1;
+    for (let at = e; at instanceof Element; at = at.parentElement) product *= Number(getComputedStyle(at).opacity);
+    return product;
+  };
+  const look = () => {
+    const element = [...document.querySelectorAll(css)].at(-1);
+    if (!element) {
+      last = null;
+      return 'nothing matches';
+    }
+    const box = element.getBoundingClientRect();
+    const place = [box.left, box.top, box.width, box.height].join();
+    const moving = document.getAnimations().filter(
+      (a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+    if (place !== last || opacity(element) < 1 || moving.length > 0) {
+      const was = last;
+      last = place;
+      return moving.length > 0
+        ? moving.length + ' animations running'
+        : 'at ' + place + ', opacity ' + opacity(element).toFixed(2) + ' (was ' + was + ')';
+    }
+    return null;
+  };
+  const step = () => {
+    const reason = look();
+    if (reason) {
+      why = reason;
+      steadyFrames = 0;
+      steadySince = performance.now();
+    } else {
+      steadyFrames++;
+    }
+    if (steadyFrames >= 5 && performance.now() - steadySince >= 150) done({ ok: true });
+    else if (performance.now() - started > timeout) done({ ok: false, why });
+    else schedule(step);
+  };
+  schedule(step);`;
+
+const FRAMES_DRAWN = `
+  const [count, done] = arguments;
+  let drawn = 0;
+  const frame = () => (++drawn >= count ? done(drawn) : requestAnimationFrame(frame));
+  requestAnimationFrame(frame);`;
 
 // Until the page has loaded and its bridge is ready. A command that reaches
 // a page on its way out fails; the next poll asks the new one.
@@ -304,7 +447,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       clearTimeout(giveUp);
     }
     await driver.manage().setTimeouts({ script: 120_000 });
-    await waitForPage(driver, DEFAULT_TIMEOUT);
+    await waitForPage(driver, 60_000);
   } catch (error) {
     await quit({ keepDirs: Boolean(givenDirs) });
     throw new Error(`${error.message}\n${output.join('')}`);
@@ -324,6 +467,29 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     const element = await driver.wait(until.elementLocated(By.css(css)), timeout, `no element ${css}`);
     if (visible) await driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
     return element;
+  };
+
+  // The page scripts' own limit stays below the driver's script timeout, so
+  // that they report what they saw instead of a bare timeout.
+  const pageLimit = (timeout) => Math.min(timeout, 110_000);
+
+  const waitForClickable = async (element, { timeout = DEFAULT_TIMEOUT } = {}) => {
+    const result = await driver.executeAsyncScript(CLICKABLE, element, pageLimit(timeout));
+    if (!result.ok) throw new Error(`not clickable within ${timeout} ms: ${result.why}`);
+  };
+
+  const clickElement = async (element, options) => {
+    for (let attempt = 0; ; attempt++) {
+      await waitForClickable(element, options);
+      try {
+        await element.click();
+        return;
+      } catch (error) {
+        // Something came over the target between the look and the click,
+        // which then reached nothing: it is looked for and tried again.
+        if (error.name !== 'ElementClickInterceptedError' || attempt >= 5) throw error;
+      }
+    }
   };
 
   const app = {
@@ -354,11 +520,27 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     // for the new one.
     async reload() {
       await driver.navigate().refresh();
-      await waitForPage(driver, 20_000);
+      await waitForPage(driver, 60_000);
     },
-    async click(css) {
-      await (await waitFor(css)).click();
+    // A control that the page draws again while it is waited for is found
+    // again by its selector.
+    async click(css, { timeout = DEFAULT_TIMEOUT } = {}) {
+      for (let attempt = 0; ; attempt++) {
+        try {
+          await clickElement(await waitFor(css, { timeout }), { timeout });
+          return;
+        } catch (error) {
+          if (error.name !== 'StaleElementReferenceError' || attempt >= 5) throw error;
+        }
+      }
     },
+    clickElement,
+    waitForClickable,
+    async waitForSteady(css, { timeout = DEFAULT_TIMEOUT } = {}) {
+      const result = await driver.executeAsyncScript(STEADY, css, pageLimit(timeout));
+      if (!result.ok) throw new Error(`${css} never held still within ${timeout} ms: ${result.why}`);
+    },
+    framesDrawn: (count = 2) => driver.executeAsyncScript(FRAMES_DRAWN, count),
     async type(css, text, { clear = true } = {}) {
       const element = await waitFor(css);
       if (clear) await element.clear();

@@ -1,9 +1,10 @@
 // Documents whose names and contents are made to take the window over: each
 // is saved into Downloads through the detail dialog's "Download File", while
 // the window keeps showing our own page and no script of a document runs.
-import { test, before, after } from 'node:test';
+// Each test has a window, vault and Downloads folder of its own.
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
@@ -36,14 +37,15 @@ const pageIsOurs = async () => {
 const waitForBytes = (file, bytes) =>
   app.driver.wait(
     async () => existsSync(file) && readFileSync(file).equals(bytes),
-    15_000,
+    60_000,
     `${path.basename(file)} never held the stored bytes; Downloads has ${JSON.stringify(readdirSync(app.dirs.downloads))}`,
   );
 
-before(async () => {
+// A vault holding `stored`, open on the dashboard.
+async function openVault(stored) {
   app = await launchVault();
   await app.invoke('initialize_vault', { masterPassword: MASTER });
-  for (const { title, filename } of documents) {
+  for (const { title, filename } of stored) {
     const bytes = hostile(filename);
     await app.invoke('create_document', {
       title,
@@ -57,29 +59,52 @@ before(async () => {
   await app.reload();
   await app.unlock();
   await app.waitForDashboard();
-  await app.waitForRows(documents.length);
+  await app.waitForRows(stored.length);
   // Gone if the window ever loads another document.
   await app.eval('window.__sameDocument = true; return null');
-});
+}
 
-after(async () => {
+afterEach(async () => {
   await app?.quit();
+  app = undefined;
 });
 
 test('documents named with line breaks, "..", or no name at all land in Downloads with their bytes', async () => {
+  await openVault(documents);
   for (const { title, filename, saved } of documents) {
     await app.openItem(title);
     await app.clickButton('Download File');
     await app.waitForToast('Download started');
     await waitForBytes(path.join(app.dirs.downloads, saved), hostile(filename));
     await pageIsOurs();
-    await app.closeDialog();
+    // "Download started" lies where the dialog's close button is.
     await app.closeToasts();
+    await app.closeDialog();
   }
   assert.deepEqual(readdirSync(app.dirs.downloads).sort(), documents.map((d) => d.saved).sort());
 });
 
+// Sets the main frame's address from the page, then waits for a reply of the
+// native side asked for after it: the window decides on a navigation before
+// it reads the page's next message, so by then a navigation let through has
+// begun. Resolves with that reply, or rejects when the page went.
+const navigateFromPage = (target) =>
+  app.driver.executeAsyncScript(
+    `const [target, done] = arguments;
+     window.location.href = target;
+     requestAnimationFrame(() => requestAnimationFrame(() => {
+       window.__VELLORAN_IPC__.invoke('check_vault_exists', {}).then(
+         (exists) => requestAnimationFrame(() => requestAnimationFrame(() => done({ exists }))),
+         (e) => done({ error: String(e) }));
+     }));`,
+    target,
+  );
+
 test('the main frame goes to no document, data, file or other address', async () => {
+  await openVault([]);
+  // Names a saved document could take are taken, so that it must be
+  // numbered past them.
+  for (const taken of ['download', 'download (1)']) writeFileSync(path.join(app.dirs.downloads, taken), taken);
   const before = new Set(readdirSync(app.dirs.downloads));
   const bytes = hostile('opened directly');
   // A document of our own origin opened directly is saved, not shown.
@@ -91,7 +116,7 @@ test('the main frame goes to no document, data, file or other address', async ()
   );
   await app.driver.wait(
     async () => readdirSync(app.dirs.downloads).some((name) => !before.has(name)),
-    10_000,
+    60_000,
     'the opened document was not saved',
   );
   const saved = readdirSync(app.dirs.downloads).filter((name) => !before.has(name));
@@ -106,9 +131,13 @@ test('the main frame goes to no document, data, file or other address', async ()
     'vault://localhost.example.com/index.html',
     'about:blank',
   ]) {
-    await app.eval(`window.location.href = arguments[0]; return null`, target);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.deepEqual(await navigateFromPage(target), { exists: true }, target);
     await pageIsOurs();
   }
+  // A load let through by the last of them would have committed by the time
+  // a later round trip comes back.
+  await app.framesDrawn(2);
+  assert.equal(await app.invoke('check_vault_exists'), true);
+  await pageIsOurs();
   assert.deepEqual(readdirSync(app.dirs.downloads).length, before.size + 1);
 });

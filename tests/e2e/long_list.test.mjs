@@ -54,13 +54,20 @@ function makeVault() {
   }
 }
 
-// Waits until the rows are `expected`, then that they stay so a second
-// later: a list still growing or still showing an older list fails.
-async function settlesOn(expected) {
+// Waits until the rows are `expected`, then that they stay so once a reply
+// as slow as the page's last one, asked after it (`cmd`, `args`), has come
+// back and been drawn: a list still growing or still showing an older list
+// fails.
+async function settlesOn(expected, cmd, args) {
   const shown = () =>
     app.eval(`return [...document.querySelectorAll('[data-testid=item-row]')].map((r) => r.dataset.itemId)`);
-  await app.driver.wait(async () => (await shown()).length === expected.length, 60_000, 'the list never held the rows');
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await app.driver.wait(
+    async () => (await shown()).length === expected.length,
+    120_000,
+    'the list never held the rows',
+  );
+  assert.equal((await app.invoke(cmd, args)).length, expected.length);
+  await app.framesDrawn(3);
   assert.deepEqual(await shown(), expected);
 }
 
@@ -68,7 +75,7 @@ before(async () => {
   app = await launchVault();
   makeVault();
   await app.reload();
-  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 60_000 });
 });
 
 after(async () => {
@@ -79,10 +86,10 @@ test('a list of 10,000 items settles on every row in order after unlock, search 
   assert.equal(all.length, ITEMS);
   assert.ok(narrowed.length > 0 && narrowed.length < ITEMS);
   await app.unlock();
-  await settlesOn(all);
+  await settlesOn(all, 'get_all_items', {});
   const box = await app.find('input[placeholder="Search items..."]');
   await box.sendKeys('5');
-  await settlesOn(narrowed);
+  await settlesOn(narrowed, 'search_items', { query: '5' });
   await box.sendKeys('\uE003');
-  await settlesOn(all);
+  await settlesOn(all, 'get_all_items', {});
 });

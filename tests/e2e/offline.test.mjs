@@ -88,8 +88,16 @@ test('start-up, first run, unlock and dashboard load nothing from outside vault:
   assert.deepEqual(await secretsInAttributes(MASTER.slice(0, 5)), []);
   await app.unlock();
   await app.waitForDashboard();
-  // Let the dashboard's charts and late fonts settle.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // The dashboard's charts drawn and its late fonts loaded: what they
+  // would fetch has been asked for by then.
+  await app.driver.wait(
+    async () => (await app.eval(`return document.querySelectorAll('canvas').length`)) === 2,
+    60_000,
+    'the charts never came',
+  );
+  await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
   await assertNothingLeft('unlock and dashboard');
 
   // The text is set in the bundled Inter, in the weights the page uses; the

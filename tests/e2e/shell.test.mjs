@@ -177,9 +177,17 @@ test('the drag region reacts to presses on the marked element itself only', asyn
 });
 
 test('the main frame never leaves our origin and opens no windows', async () => {
-  await app.eval(`window.location.href = 'https://example.com/'; return null`);
-  await app.eval(`window.open('https://example.com/', '_blank'); return null`);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // A reply of the native side asked for after both: the window decides on
+  // a navigation or a new window before it reads the page's next message.
+  const answered = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.location.href = 'https://example.com/';
+    window.open('https://example.com/', '_blank');
+    requestAnimationFrame(() => requestAnimationFrame(() =>
+      window.__VELLORAN_IPC__.invoke('check_vault_exists', {}).then(
+        () => requestAnimationFrame(() => requestAnimationFrame(() => done(true))),
+        (e) => done(String(e)))));`);
+  assert.equal(answered, true);
   assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
   assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });
@@ -201,21 +209,24 @@ const download = (name, text, type = 'application/octet-stream') =>
   );
 
 test('downloads land in the Downloads folder under their last name component, never overwriting', async () => {
-  const waitForFile = async (file) => {
-    await app.driver.wait(async () => existsSync(file), 10_000, `${file} never appeared`);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-  };
+  // The file appears before its last byte is written.
+  const waitForFile = (file, text) =>
+    app.driver.wait(
+      async () => existsSync(file) && readFileSync(file, 'utf8') === text,
+      60_000,
+      `${file} never held "${text}"`,
+    );
 
   // A stored name that climbs out of the folder lands inside it.
   await download('../../.bashrc', 'escaped?');
-  await app.driver.wait(async () => readdirSync(app.dirs.downloads).length === 1, 10_000, 'no download');
+  await app.driver.wait(async () => readdirSync(app.dirs.downloads).length === 1, 60_000, 'no download');
   assert.ok(!readdirSync(app.dirs.home).some((name) => name.includes('bashrc')));
   assert.deepEqual(readdirSync(app.dirs.root).sort(), ['cache', 'config', 'data', 'home']);
 
   await download('report.pdf', 'first');
-  await waitForFile(path.join(app.dirs.downloads, 'report.pdf'));
+  await waitForFile(path.join(app.dirs.downloads, 'report.pdf'), 'first');
   await download('report.pdf', 'second');
-  await waitForFile(path.join(app.dirs.downloads, 'report (1).pdf'));
+  await waitForFile(path.join(app.dirs.downloads, 'report (1).pdf'), 'second');
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report.pdf'), 'utf8'), 'first');
   assert.equal(readFileSync(path.join(app.dirs.downloads, 'report (1).pdf'), 'utf8'), 'second');
 });
@@ -231,8 +242,11 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
   ]) {
     await download(long, text, 'application/pdf');
     const file = path.join(app.dirs.downloads, name);
-    await app.driver.wait(async () => existsSync(file), 10_000, `${name.length}-character name never appeared`);
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await app.driver.wait(
+      async () => existsSync(file) && readFileSync(file, 'utf8') === text,
+      60_000,
+      `${name.length}-character name never held "${text}"`,
+    );
     assert.equal(readFileSync(file, 'utf8'), text);
   }
 
@@ -244,7 +258,7 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
     await download('refused.pdf', 'nowhere', 'application/pdf');
     await app.driver.wait(
       async () => app.output.join('').includes('download failed: cannot write into'),
-      10_000,
+      60_000,
       'the failed download was not reported',
     );
     // The program still answers at once.
@@ -296,7 +310,7 @@ test('external links that open a new window go to the desktop handler, others st
 
   await app.driver.wait(
     async () => existsSync(opened) && readFileSync(opened, 'utf8').trim().split('\n').length >= 3,
-    10_000,
+    60_000,
     'the desktop handler was not called three times',
   );
   await new Promise((resolve) => setTimeout(resolve, 500));

@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import { launchVault } from './vaultScreens.mjs';
 
 let app;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 before(async () => {
   app = await launchVault();
@@ -42,8 +41,16 @@ test('typing quickly lists only what the whole text matches, however late the fi
 
   const box = await app.find('input[placeholder="Search items..."]');
   await box.sendKeys('milk');
-  // Every reply to "m" and "mi" has landed by then.
-  await sleep(3 * slowMs + 2_000);
+  await app.driver.wait(
+    async () => (await app.rowTitles()).join() === 'Milk and eggs',
+    60_000,
+    'the list never held what "milk" matches',
+  );
+  // Searches as slow as the page's for "m" and "mi", asked after them: the
+  // page's replies have landed by the time these come back.
+  assert.equal((await app.invoke('search_items', { query: 'm' })).length, 2);
+  assert.equal((await app.invoke('search_items', { query: 'mi' })).length, 2);
+  await app.framesDrawn(3);
   assert.equal(await box.getAttribute('value'), 'milk');
   assert.deepEqual(await app.rowTitles(), ['Milk and eggs']);
 });
@@ -64,7 +71,10 @@ test("a drag from a dialog's field out over the backdrop keeps the dialog and it
     .move({ origin: 'viewport', x: corner.x, y: corner.y })
     .release()
     .perform();
-  await sleep(300);
+  // A dialog told to close starts fading out within a frame or two; this
+  // one stays fully shown and still.
+  await app.framesDrawn(2);
+  await app.waitForSteady('[role=dialog]');
   assert.equal((await app.driver.findElements({ css: '[role=dialog]' })).length, 1, 'the dialog closed');
   assert.equal(await title.getAttribute('value'), 'Keep me');
 

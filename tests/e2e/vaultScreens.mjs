@@ -11,7 +11,9 @@ export async function launchVault(options = {}) {
 }
 
 const xpathText = (text) => `normalize-space(.)=${JSON.stringify(text)}`;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// What a loaded build host may need to draw a screen or finish a command.
+const LONG = 60_000;
+const SLOW = 120_000;
 
 // Adds the screen steps to a harness app; restart() keeps them.
 function withScreens(app) {
@@ -24,30 +26,23 @@ function withScreens(app) {
     return dialogs.at(-1) ?? driver;
   };
 
-  // The title bar lies over the top of the scrolling page; a click it
-  // intercepts brings the target to the middle of the window and tries
-  // again. Toasts lie over everything, as for a user: a test that needs what
-  // is under one closes it first.
-  const press = async (element) => {
-    for (let attempt = 0; ; attempt++) {
-      try {
-        await element.click();
-        return;
-      } catch (error) {
-        // A control still growing into place, or restyled a moment ago, is
-        // not yet interactable; a little later it is.
-        const retried = ['ElementClickInterceptedError', 'ElementNotInteractableError'];
-        if (!retried.includes(error.name) || attempt > 20) throw error;
-        await driver.executeScript(`arguments[0].scrollIntoView({ block: 'center' })`, element);
-        await sleep(300);
-      }
-    }
-  };
+  // A click waits until its target holds still with nothing over it (the
+  // harness's clickElement). Toasts lie over everything, as for a user, and
+  // go by themselves after a few seconds; a test that needs what is under
+  // one at once closes it first.
+  const press = (element) => app.clickElement(element, { timeout: LONG });
 
+  // Each toast is closed by its own button, and gone (its exit included)
+  // before the next step, so that none slides over a later click.
   const closeToasts = async () => {
     for (const close of await driver.findElements(By.css('[aria-label="Close notification"]'))) {
-      await close.click().catch(() => undefined);
+      await press(close).catch((error) => {
+        // One that left by itself meanwhile, or is on its way out, needs no
+        // closing; one that stays fails the wait below.
+        if (!/left the page|StaleElement|NotInteractable/.test(`${error.name} ${error.message}`)) throw error;
+      });
     }
+    await app.waitForGone('[aria-label="Close notification"]', { timeout: LONG });
   };
 
   const button = async (name) => {
@@ -62,20 +57,27 @@ function withScreens(app) {
   };
 
   const screens = {
+    // A button the page draws again meanwhile is found again by its name.
     async clickButton(name) {
-      await driver.wait(async () => (await button(name).catch(() => null)) !== null, 10_000, `no button "${name}"`);
-      await press(await button(name));
-    },
-    // A click while the panel still grows can miss its tab; it is tried
-    // again until the tab reports itself selected.
-    async selectTab(name) {
-      for (let attempt = 0; attempt < 10; attempt++) {
-        const tab = await button(name);
-        if ((await tab.getAttribute('aria-selected')) === 'true') return;
-        await press(tab);
-        await sleep(300);
+      for (let attempt = 0; ; attempt++) {
+        await driver.wait(async () => (await button(name).catch(() => null)) !== null, LONG, `no button "${name}"`);
+        try {
+          await press(await button(name));
+          return;
+        } catch (error) {
+          const again = error.name === 'StaleElementReferenceError' || /left the page/.test(error.message);
+          if (!again || attempt >= 5) throw error;
+        }
       }
-      throw new Error(`tab "${name}" never became selected`);
+    },
+    async selectTab(name) {
+      const tab = await button(name);
+      if ((await tab.getAttribute('aria-selected')) !== 'true') await press(tab);
+      await driver.wait(
+        async () => (await (await button(name)).getAttribute('aria-selected')) === 'true',
+        LONG,
+        `tab "${name}" never became selected`,
+      );
     },
     async fill(placeholder, text) {
       const root = await scope();
@@ -91,7 +93,7 @@ function withScreens(app) {
         `return [...document.querySelectorAll('[role=status] .font-semibold, [role=alert] .font-semibold')].map((e) => e.textContent)`,
       );
     },
-    async waitForToast(title, timeout = 15_000) {
+    async waitForToast(title, timeout = LONG) {
       await driver.wait(async () => (await screens.toastTitles()).includes(title), timeout, `no toast "${title}"`);
     },
     async createVaultInWizard(password = MASTER) {
@@ -101,23 +103,23 @@ function withScreens(app) {
       await screens.clickButton('Continue');
       await screens.clickButton('Create Vault');
       // The shell keeps the page shown before a sign-out: dashboard or settings.
-      await app.waitFor('input[placeholder="Search items..."], button[aria-label=Back]', { timeout: 20_000 });
+      await app.waitFor('input[placeholder="Search items..."], button[aria-label=Back]', { timeout: SLOW });
     },
     // The wizard shows until the page learns that a vault exists, so the
     // unlock screen may replace a field just found; such a step is redone.
     async unlock(password = MASTER) {
       for (let attempt = 0; ; attempt++) {
         try {
-          await app.type('input[aria-label="Master password"]', password);
+          await app.type('input[aria-label="Master password"]', password, { timeout: SLOW });
           await press(await app.find('button[type=submit]'));
           return;
         } catch (error) {
-          if (error.name !== 'StaleElementReferenceError' || attempt > 3) throw error;
-          await sleep(300);
+          const again = error.name === 'StaleElementReferenceError' || /left the page/.test(error.message);
+          if (!again || attempt > 3) throw error;
         }
       }
     },
-    async waitForDashboard(timeout = 20_000) {
+    async waitForDashboard(timeout = SLOW) {
       await app.waitFor('input[placeholder="Search items..."]', { timeout });
     },
     async rowTitles() {
@@ -125,7 +127,7 @@ function withScreens(app) {
         `return [...document.querySelectorAll('[data-testid=item-row] h3')].map((h) => h.textContent)`,
       );
     },
-    async waitForRows(count, timeout = 15_000) {
+    async waitForRows(count, timeout = LONG) {
       await driver.wait(
         async () => (await screens.rowTitles()).length === count,
         timeout,
@@ -137,30 +139,33 @@ function withScreens(app) {
         `return [...document.querySelectorAll('[data-testid=stat-card] .text-3xl')].map((e) => e.textContent)`,
       );
     },
+    // Ends once the dialog has grown into place, so that the next click
+    // lands where it aims.
     async openItem(title) {
       const row = await driver.findElement(By.xpath(`//*[@data-testid='item-row'][.//h3[${xpathText(title)}]]`));
       await press(row);
-      await app.waitFor('[role=dialog]');
+      // Fades in from nothing: the steady wait below tells how far it got.
+      await app.waitFor('[role=dialog]', { timeout: LONG, visible: false });
+      await app.waitForSteady('[role=dialog]', { timeout: SLOW });
     },
     async dialogText() {
       return (await driver.findElement(By.css('[role=dialog]'))).getText();
     },
     async closeDialog() {
       await screens.clickButton('Close');
-      await app.waitForGone('[role=dialog]');
+      await app.waitForGone('[role=dialog]', { timeout: LONG });
     },
-    // The panel grows into place; clicks during that land beside their target.
     async openAddDialog() {
       await screens.clickButton('Add Item');
-      await app.waitFor('[role=dialog]');
-      await sleep(400);
+      await app.waitFor('[role=dialog]', { timeout: LONG });
+      await app.waitForSteady('[role=dialog]', { timeout: LONG });
     },
     async addNote(title, content) {
       await screens.openAddDialog();
       await screens.fill('Enter note title', title);
       await screens.fill('Enter your note content...', content);
       await screens.clickButton('Create Note');
-      await app.waitForGone('[role=dialog]');
+      await app.waitForGone('[role=dialog]', { timeout: LONG });
     },
     // Generates the password when none is given; returns what was saved.
     async addPassword(title, username, password) {
@@ -173,15 +178,11 @@ function withScreens(app) {
         await field.sendKeys(password);
       } else {
         await screens.clickButton('Generate password');
-        await driver.wait(
-          async () => (await field.getAttribute('value')).length === 16,
-          10_000,
-          'no generated password',
-        );
+        await driver.wait(async () => (await field.getAttribute('value')).length === 16, LONG, 'no generated password');
       }
       const saved = await field.getAttribute('value');
       await screens.clickButton('Save Password');
-      await app.waitForGone('[role=dialog]');
+      await app.waitForGone('[role=dialog]', { timeout: LONG });
       return saved;
     },
     async addDocument(title, filePath) {
@@ -197,11 +198,11 @@ function withScreens(app) {
         async () =>
           (await app.eval(`return document.querySelector('label[for="file-upload"]').textContent`)) ===
           path.basename(filePath),
-        10_000,
+        LONG,
         'the chosen file never showed',
       );
       await screens.clickButton('Save Document');
-      await app.waitForGone('[role=dialog]', { timeout: 20_000 });
+      await app.waitForGone('[role=dialog]', { timeout: SLOW });
     },
     async search(text) {
       const box = await app.find('input[placeholder="Search items..."]');
