@@ -8,8 +8,7 @@ import path from 'node:path';
 import { writeFileSync } from 'node:fs';
 import { launchVault } from './vaultScreens.mjs';
 import { keepRendering } from './contrast.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { waitForRest } from './at_rest.mjs';
 
 let app;
 after(async () => {
@@ -68,7 +67,7 @@ async function walk(theme) {
   app = await launchVault();
   const problems = [];
   const check = async (screen) => {
-    await sleep(700);
+    await waitForRest(app);
     await app.screenshot(`small-${theme}-${screen.replace(/[^a-z0-9]+/gi, '-')}`);
     for (const p of await app.eval(UNREACHABLE)) problems.push(`${theme} ${screen}: ${p}`);
   };
