@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { environmentFor, launch, programPath, settle } from '../harness.mjs';
-import { launchVault } from '../vaultScreens.mjs';
+import { launchVault, MASTER } from '../vaultScreens.mjs';
 
 const run = promisify(execFile);
 // What the window manager and the program are given to answer on a machine
@@ -27,9 +27,19 @@ const netState = async () => (await run('xprop', ['-id', id, '_NET_WM_STATE'])).
 // Each test has a window and a vault of its own.
 beforeEach(async () => {
   app = await launchVault();
-  await app.createVaultInWizard();
+  // The wizard's steps, each given the time a busy machine takes over it.
+  await app.waitForText('body', 'Get Started', { timeout: LIMIT });
+  await app.clickButton('Get Started');
+  for (const field of ['Enter your master password', 'Confirm your master password']) {
+    await app.waitFor(`input[placeholder="${field}"]`, { timeout: LIMIT });
+    await app.type(`input[placeholder="${field}"]`, MASTER);
+  }
+  await app.clickButton('Continue');
+  await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
+  await app.clickButton('Create Vault');
+  await app.waitForDashboard(LIMIT);
   await app.addNote('Kept', 'still here');
-  await app.waitForRows(1);
+  await app.waitForRows(1, LIMIT);
   await app.eval('window.__sameDocument = true; return null');
   [id] = await settle(programWindows, (ids) => ids.length === 1, 'one window of the program', LIMIT);
 });
