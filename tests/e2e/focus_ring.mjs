@@ -4,7 +4,7 @@
 // click draws none.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Key } from './harness.mjs';
+import { Key, runningChildren } from './harness.mjs';
 import { decodePng, keepRendering, ratio } from './contrast.mjs';
 import { launchVault } from './vaultScreens.mjs';
 import { waitForRest } from './at_rest.mjs';
@@ -178,8 +178,28 @@ async function walk(theme) {
   return missing;
 }
 
+// When the driver loses the page, whether the program and its web process
+// were still running tells a crash from a page that stopped answering; what
+// the program wrote besides its resource loads may say why.
+function processReport() {
+  const program = app ? runningChildren(app.driverPid) : [];
+  const helpers = program.flatMap((pid) => runningChildren(pid));
+  const lines = (app?.output ?? [])
+    .join('')
+    .split('\n')
+    .filter((line) => line && !line.includes('resource load'));
+  return `program ${program.join(', ') || 'gone'}, its children ${helpers.join(', ') || 'gone'}; its output:\n${lines.slice(-20).join('\n')}`;
+}
+
 export function focusRingTest(theme) {
-  test(`every control Tab reaches draws a focus ring at 3:1, and a click draws none (${theme} theme)`, async () => {
-    assert.deepEqual(await walk(theme), []);
+  test(`every control Tab reaches draws a focus ring at 3:1, and a click draws none (${theme} theme)`, async (t) => {
+    let missing;
+    try {
+      missing = await walk(theme);
+    } catch (error) {
+      t.diagnostic(processReport());
+      throw error;
+    }
+    assert.deepEqual(missing, []);
   });
 }
