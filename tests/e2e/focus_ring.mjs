@@ -135,7 +135,10 @@ async function walk(theme) {
   missing.push(...(await tabRound(`${theme} confirm step`)));
   await app.clickButton('Create Vault');
   await app.waitForDashboard(LIMIT);
+  // The toast of the new vault lies over the dashboard's buttons until it goes.
+  await app.waitForToast('Vault created successfully', LIMIT);
   await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
   await app.addNote('Shopping list', 'Eggs');
   await app.waitForToast('Note created', LIMIT);
   await app.closeToasts();

@@ -89,7 +89,10 @@ async function walk(theme) {
   await check('confirm step');
   await app.clickButton('Create Vault');
   await app.waitForDashboard(60_000);
+  // The toast of the new vault lies over the dashboard's buttons until it goes.
+  await app.waitForToast('Vault created successfully', 60_000);
   await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: 60_000 });
   await app.addNote('Shopping list', 'Eggs\nMilk\nBread');
   const file = path.join(app.dirs.root, 'scan.pdf');
   writeFileSync(file, Buffer.alloc(3000, 7));

@@ -38,6 +38,10 @@ beforeEach(async () => {
   await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
   await app.clickButton('Create Vault');
   await app.waitForDashboard(LIMIT);
+  // The toast of the new vault lies over the dashboard's buttons until it goes.
+  await app.waitForToast('Vault created successfully', LIMIT);
+  await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
   await app.addNote('Kept', 'still here');
   await app.waitForRows(1, LIMIT);
   await app.eval('window.__sameDocument = true; return null');
