@@ -139,6 +139,7 @@ async function walk(theme) {
   await app.waitForToast('Vault created successfully', LIMIT);
   await app.closeToasts();
   await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
+  await still();
   await app.addNote('Shopping list', 'Eggs');
   await app.waitForToast('Note created', LIMIT);
   await app.closeToasts();
@@ -153,6 +154,8 @@ async function walk(theme) {
     ['backup', () => app.clickButton('Backup & Restore')],
   ];
   for (const [name, open] of dialogs) {
+    // A press while the screen still slides in lands beside its target.
+    await still();
     await open();
     await app.waitFor('[role=dialog]', { timeout: LIMIT });
     await still();
@@ -160,6 +163,7 @@ async function walk(theme) {
     await app.closeDialog();
   }
 
+  await still();
   await app.clickButton('Settings');
   for (const tab of ['General', 'Security']) {
     await app.selectTab(tab);

@@ -93,6 +93,7 @@ async function walk(theme) {
   await app.waitForToast('Vault created successfully', 60_000);
   await app.closeToasts();
   await app.waitForGone('[aria-label="Close notification"]', { timeout: 60_000 });
+  await waitForRest(app);
   await app.addNote('Shopping list', 'Eggs\nMilk\nBread');
   const file = path.join(app.dirs.root, 'scan.pdf');
   writeFileSync(file, Buffer.alloc(3000, 7));
