@@ -4,11 +4,10 @@
 // click draws none.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Key } from './harness.mjs';
+import { Key, runningChildren } from './harness.mjs';
 import { decodePng, keepRendering, ratio } from './contrast.mjs';
 import { launchVault } from './vaultScreens.mjs';
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { waitForRest } from './at_rest.mjs';
 
 let app;
 after(async () => {
@@ -32,6 +31,11 @@ const HIDE_RING = `
   sheet.textContent = ':focus { outline-color: transparent !important; box-shadow: none !important; transition: none !important; }';
   document.head.append(sheet);`;
 
+const still = () => waitForRest(app);
+// How long a screen is given to come, on a machine that every core of is
+// busy with other work.
+const LIMIT = 60_000;
+
 const frames = () =>
   app.driver.executeAsyncScript(
     `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
@@ -43,9 +47,7 @@ const shot = async () => decodePng(Buffer.from(await app.driver.takeScreenshot()
 // corners keep their share of the ring inside the box's corners, so the
 // box itself is searched too.
 async function ringPixels() {
-  // A transition of the control's own, a scroll that brings it into view.
-  await sleep(350);
-  await frames();
+  await still();
   const box = await app.eval(FOCUSED);
   const focused = await shot();
   await app.eval(HIDE_RING);
@@ -93,11 +95,15 @@ async function tabRound(screen) {
     seen.add(box.name);
     if (measured.has(box.name)) continue;
     measured.add(box.name);
-    // A loaded machine may still be easing the control's own colours in:
-    // a ring that is there shows once they settle, a missing one never does.
+    // A loaded machine may still be changing the control's pixels after
+    // its animations have ended: a ring that is there shows once they stop
+    // changing, a missing one never does. Measured until the ring shows, or
+    // until two measures in a row agree.
     let { count, needed } = await ringPixels();
-    for (let retry = 0; retry < 3 && count < needed; retry++) {
-      await sleep(400);
+    const deadline = Date.now() + 60_000;
+    for (let previous = -Infinity; count < needed && Date.now() < deadline;) {
+      if (Math.abs(count - previous) <= Math.max(24, needed / 10)) break;
+      previous = count;
       ({ count, needed } = await ringPixels());
     }
     if (count < needed) missing.push(`${screen}: ${box.name} (${count} of ${needed} ring pixels at 3:1)`);
@@ -114,46 +120,54 @@ async function walk(theme) {
     `localStorage.setItem('vault-theme', JSON.stringify({ state: { isDark: ${theme === 'dark'} }, version: 0 }));`,
   );
   await app.reload();
-  await app.waitForText('body', 'Get Started', { timeout: 20_000 });
+  await app.waitForText('body', 'Get Started', { timeout: LIMIT });
   await keepRendering(app);
-  await sleep(800);
+  await still();
   missing.push(...(await tabRound(`${theme} welcome`)));
   await app.clickButton('Get Started');
+  await app.waitFor('input[placeholder="Enter your master password"]', { timeout: LIMIT });
   await app.type('input[placeholder="Enter your master password"]', 'correct horse battery 1');
   await app.type('input[placeholder="Confirm your master password"]', 'correct horse battery 1');
   missing.push(...(await tabRound(`${theme} password step`)));
   await app.clickButton('Continue');
-  await app.waitForText('body', 'Create Vault', { timeout: 20_000 });
-  await sleep(500);
+  await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
+  await still();
   missing.push(...(await tabRound(`${theme} confirm step`)));
   await app.clickButton('Create Vault');
-  await app.waitForDashboard(60_000);
+  await app.waitForDashboard(LIMIT);
+  // The toast of the new vault lies over the dashboard's buttons until it goes.
+  await app.waitForToast('Vault created successfully', LIMIT);
   await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
+  await still();
   await app.addNote('Shopping list', 'Eggs');
-  await app.waitForToast('Note created');
+  await app.waitForToast('Note created', LIMIT);
   await app.closeToasts();
-  await app.waitForGone('[aria-label="Close notification"]');
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
   await app.eval('document.activeElement.blur()');
   missing.push(...(await tabRound(`${theme} dashboard`)));
 
   const dialogs = [
-    ['item creation', () => app.openAddDialog()],
+    ['item creation', () => app.clickButton('Add Item')],
     ['item detail', () => app.openItem('Shopping list')],
     ['delete confirmation', () => app.clickButton('Delete')],
     ['backup', () => app.clickButton('Backup & Restore')],
   ];
   for (const [name, open] of dialogs) {
+    // A press while the screen still slides in lands beside its target.
+    await still();
     await open();
-    await app.waitFor('[role=dialog]');
-    await sleep(600);
+    await app.waitFor('[role=dialog]', { timeout: LIMIT });
+    await still();
     missing.push(...(await tabRound(`${theme} ${name}`)));
     await app.closeDialog();
   }
 
+  await still();
   await app.clickButton('Settings');
   for (const tab of ['General', 'Security']) {
     await app.selectTab(tab);
-    await sleep(500);
+    await still();
     // The tab was clicked: a pointer's focus draws no ring.
     if (await app.eval(FOCUSED)) {
       const { box, count, needed } = await ringPixels();
@@ -163,16 +177,36 @@ async function walk(theme) {
   }
 
   await app.reload();
-  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.waitFor('input[aria-label="Master password"]', { timeout: LIMIT });
   await keepRendering(app);
-  await sleep(800);
+  await still();
   missing.push(...(await tabRound(`${theme} unlock`)));
   await app.quit();
   return missing;
 }
 
+// When the driver loses the page, whether the program and its web process
+// were still running tells a crash from a page that stopped answering; what
+// the program wrote besides its resource loads may say why.
+function processReport() {
+  const program = app ? runningChildren(app.driverPid) : [];
+  const helpers = program.flatMap((pid) => runningChildren(pid));
+  const lines = (app?.output ?? [])
+    .join('')
+    .split('\n')
+    .filter((line) => line && !line.includes('resource load'));
+  return `program ${program.join(', ') || 'gone'}, its children ${helpers.join(', ') || 'gone'}; its output:\n${lines.slice(-20).join('\n')}`;
+}
+
 export function focusRingTest(theme) {
-  test(`every control Tab reaches draws a focus ring at 3:1, and a click draws none (${theme} theme)`, async () => {
-    assert.deepEqual(await walk(theme), []);
+  test(`every control Tab reaches draws a focus ring at 3:1, and a click draws none (${theme} theme)`, async (t) => {
+    let missing;
+    try {
+      missing = await walk(theme);
+    } catch (error) {
+      t.diagnostic(processReport());
+      throw error;
+    }
+    assert.deepEqual(missing, []);
   });
 }

@@ -8,8 +8,11 @@ import path from 'node:path';
 import { writeFileSync } from 'node:fs';
 import { launchVault } from './vaultScreens.mjs';
 import { keepRendering } from './contrast.mjs';
+import { waitForRest } from './at_rest.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// How long a screen is given to come, on a machine that every core of is
+// busy with other work.
+const LIMIT = 60_000;
 
 let app;
 after(async () => {
@@ -68,7 +71,7 @@ async function walk(theme) {
   app = await launchVault();
   const problems = [];
   const check = async (screen) => {
-    await sleep(700);
+    await waitForRest(app);
     await app.screenshot(`small-${theme}-${screen.replace(/[^a-z0-9]+/gi, '-')}`);
     for (const p of await app.eval(UNREACHABLE)) problems.push(`${theme} ${screen}: ${p}`);
   };
@@ -77,25 +80,36 @@ async function walk(theme) {
   );
   await app.reload();
   await setSize(800, 600);
-  await app.waitForText('body', 'Get Started', { timeout: 20_000 });
+  await app.waitForText('body', 'Get Started', { timeout: LIMIT });
   await keepRendering(app);
   await check('welcome');
+  await waitForRest(app);
   await app.clickButton('Get Started');
+  await app.waitFor('input[placeholder="Enter your master password"]', { timeout: LIMIT });
   await app.type('input[placeholder="Enter your master password"]', 'correct horse battery 1');
   await app.type('input[placeholder="Confirm your master password"]', 'correct horse battery');
   await check('password step');
   await app.type('input[placeholder="Confirm your master password"]', 'correct horse battery 1');
+  await waitForRest(app);
   await app.clickButton('Continue');
-  await app.waitForText('body', 'Create Vault', { timeout: 20_000 });
+  await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
   await check('confirm step');
   await app.clickButton('Create Vault');
-  await app.waitForDashboard(60_000);
-  await app.closeToasts();
+  await app.waitForDashboard(LIMIT);
+  // A toast lies over the dashboard's buttons until it goes.
+  const dismissToast = async (title) => {
+    await app.waitForToast(title, LIMIT);
+    await app.closeToasts();
+    await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
+    await waitForRest(app);
+  };
+  await dismissToast('Vault created successfully');
   await app.addNote('Shopping list', 'Eggs\nMilk\nBread');
+  await dismissToast('Note created');
   const file = path.join(app.dirs.root, 'scan.pdf');
   writeFileSync(file, Buffer.alloc(3000, 7));
   await app.addDocument('Passport scan', file);
-  await app.closeToasts();
+  await dismissToast('Document saved');
   await check('dashboard');
 
   await app.openAddDialog();
@@ -125,7 +139,7 @@ async function walk(theme) {
     await check(`settings: ${tab}`);
   }
   await app.reload();
-  await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
+  await app.waitFor('input[aria-label="Master password"]', { timeout: LIMIT });
   await keepRendering(app);
   await check('unlock');
   await app.quit();

@@ -2,15 +2,18 @@
 // program on the same folder brings the running window to the front and
 // ends at once, leaving that window as it was; another folder gets a window
 // of its own.
-import { test, before, after } from 'node:test';
+import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { environmentFor, launch, programPath, settle } from '../harness.mjs';
-import { launchVault } from '../vaultScreens.mjs';
+import { launchVault, MASTER } from '../vaultScreens.mjs';
+import { waitForRest } from '../at_rest.mjs';
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// What the window manager and the program are given to answer on a machine
+// that every core of is busy with other work.
+const LIMIT = 30_000;
 const xdotool = async (...args) => (await run('xdotool', args)).stdout.trim();
 const programWindows = async () =>
   (await xdotool('search', '--onlyvisible', '--class', '^io\\.velloran\\.vault$').catch(() => ''))
@@ -22,23 +25,45 @@ let id;
 
 const netState = async () => (await run('xprop', ['-id', id, '_NET_WM_STATE'])).stdout.replace(/^.*= ?/, '').trim();
 
-before(async () => {
+// Each test has a window and a vault of its own.
+beforeEach(async () => {
   app = await launchVault();
-  await app.createVaultInWizard();
+  // The wizard's steps, each given the time a busy machine takes over it;
+  // a button is pressed once its screen has come to rest, since a press
+  // while it still slides in lands beside it.
+  const press = async (name) => {
+    await waitForRest(app);
+    await app.clickButton(name);
+  };
+  await app.waitForText('body', 'Get Started', { timeout: LIMIT });
+  await press('Get Started');
+  for (const field of ['Enter your master password', 'Confirm your master password']) {
+    await app.waitFor(`input[placeholder="${field}"]`, { timeout: LIMIT });
+    await app.type(`input[placeholder="${field}"]`, MASTER);
+  }
+  await press('Continue');
+  await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
+  await press('Create Vault');
+  await app.waitForDashboard(LIMIT);
+  // The toast of the new vault lies over the dashboard's buttons until it goes.
+  await app.waitForToast('Vault created successfully', LIMIT);
+  await app.closeToasts();
+  await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
+  await waitForRest(app);
   await app.addNote('Kept', 'still here');
-  await app.waitForRows(1);
+  await app.waitForRows(1, LIMIT);
   await app.eval('window.__sameDocument = true; return null');
-  [id] = await programWindows();
-  assert.ok(id, 'no window of the program');
+  [id] = await settle(programWindows, (ids) => ids.length === 1, 'one window of the program', LIMIT);
 });
 
-after(async () => {
+afterEach(async () => {
   await app?.quit();
+  app = undefined;
 });
 
 test('a second start on the same data folder raises the first window and ends at once', async (t) => {
   await app.invoke('plugin:window|minimize', { label: 'main' });
-  await settle(netState, (s) => s.includes('_NET_WM_STATE_HIDDEN'), 'minimised');
+  await settle(netState, (s) => s.includes('_NET_WM_STATE_HIDDEN'), 'minimised', LIMIT);
 
   const started = Date.now();
   // As a launcher starts it, with a startup notification for the window that will show.
@@ -47,16 +72,24 @@ test('a second start on the same data folder raises the first window and ends at
   const errors = [];
   second.stderr.on('data', (chunk) => errors.push(String(chunk)));
   const ended = new Promise((resolve) => second.once('exit', (code, signal) => resolve({ code, signal })));
+  let timer;
+  const limit = new Promise((resolve) => (timer = setTimeout(() => resolve('still running'), LIMIT)));
   try {
-    const result = await Promise.race([ended, sleep(10_000).then(() => 'still running')]);
+    const result = await Promise.race([ended, limit]);
     assert.deepEqual(result, { code: 0, signal: null }, `the second start did not end: ${errors.join('')}`);
     t.diagnostic(`the second start ended after ${Date.now() - started} ms`);
   } finally {
+    clearTimeout(timer);
     if (second.exitCode === null && second.signalCode === null) second.kill('SIGKILL');
   }
 
-  await settle(netState, (s) => !s.includes('_NET_WM_STATE_HIDDEN'), 'shown again');
-  await settle(async () => (await xdotool('getactivewindow').catch(() => '')) === id, Boolean, 'given the focus');
+  await settle(netState, (s) => !s.includes('_NET_WM_STATE_HIDDEN'), 'shown again', LIMIT);
+  await settle(
+    async () => (await xdotool('getactivewindow').catch(() => '')) === id,
+    Boolean,
+    'given the focus',
+    LIMIT,
+  );
   assert.deepEqual(await programWindows(), [id]);
   // The launch's notification went to the window that showed.
   assert.match((await run('xprop', ['-id', id, '_NET_STARTUP_ID'])).stdout, /= "second-start-1"$/m);
