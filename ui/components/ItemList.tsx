@@ -7,7 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
-import { WHOLE_LIST, useRowSlices } from '../hooks/useRowSlices';
+import { rowSlicing, useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -253,7 +253,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   return (
     <>
       <div
-        className={'flex flex-col gap-4' + (items.length > WHOLE_LIST ? ' [contain:layout_style]' : '')}
+        className={'flex flex-col gap-4' + (items.length > rowSlicing.wholeList ? ' [contain:layout_style]' : '')}
         data-testid="item-list"
       >
         {rows.map((item, index) => (

@@ -1,15 +1,16 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemList } from '../components/ItemList';
 import type { VaultItem } from '../stores/types';
 import { item, resetStores } from '../test/testSupport';
-import { FIRST_ROWS, ROWS_PER_FRAME, WHOLE_LIST, rowsWithin } from './useRowSlices';
+import { rowSlicing, rowsWithin } from './useRowSlices';
 
 vi.mock('../src/ipc/bridge');
 
 const notes = (prefix: string, count: number) =>
   Array.from({ length: count }, (_, i) => item(`${prefix}${i}`, 'Note', `${prefix} ${String(i).padStart(4, '0')}`));
-const shownIds = () => screen.queryAllByTestId('item-row').map((row) => row.dataset.itemId);
+const shownIds = () =>
+  Array.from(document.querySelectorAll<HTMLElement>('[data-testid="item-row"]'), (row) => row.dataset.itemId);
 const ids = (items: VaultItem[]) => items.map((it) => it.id);
 
 // Runs animation frames until the list stops growing, checking after each
@@ -25,11 +26,22 @@ function settle(expected: VaultItem[]) {
   throw new Error('the list never settled');
 }
 
+// The product's sizes need lists of thousands of rows, which jsdom takes
+// seconds to build; the same slicing shows as well at a tenth of the sizes.
+const productSizes = { ...rowSlicing };
+const small = { wholeList: 40, firstRows: 6, rowsPerFrame: 10 };
+const { wholeList: WHOLE_LIST, firstRows: FIRST_ROWS, rowsPerFrame: ROWS_PER_FRAME } = small;
+const LONG = 100;
+
 beforeEach(() => {
+  Object.assign(rowSlicing, small);
   resetStores();
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
 });
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  Object.assign(rowSlicing, productSizes);
+});
 
 describe('rowsWithin', () => {
   const long = notes('a', WHOLE_LIST + 6);
@@ -47,15 +59,15 @@ describe('rowsWithin', () => {
 
 describe('the list in slices', () => {
   it('shows a long list first by its first screen, then settles to every row in order', () => {
-    const items = notes('a', 1500);
+    const items = notes('a', LONG);
     render(<ItemList items={items} />);
     expect(shownIds()).toEqual(ids(items).slice(0, FIRST_ROWS));
-    expect(settle(items)).toBe(Math.ceil((1500 - FIRST_ROWS) / ROWS_PER_FRAME));
+    expect(settle(items)).toBe(Math.ceil((LONG - FIRST_ROWS) / ROWS_PER_FRAME));
   });
 
   it('drops the slices of an older list once a newer one arrives', () => {
-    const older = notes('a', 1500);
-    const newer = notes('b', 1200);
+    const older = notes('a', LONG);
+    const newer = notes('b', WHOLE_LIST * 2);
     const { rerender } = render(<ItemList items={older} />);
     act(() => vi.advanceTimersToNextFrame());
     rerender(<ItemList items={newer} />);
@@ -68,10 +80,10 @@ describe('the list in slices', () => {
 
   it.each([
     ['narrowed to rows on show', (all: VaultItem[]) => all.filter((it) => it.title.includes('5'))],
-    ['one row deleted', (all: VaultItem[]) => all.filter((_, i) => i !== 700)],
+    ['one row deleted', (all: VaultItem[]) => all.filter((_, i) => i !== LONG / 2)],
     ['one row added on top', (all: VaultItem[]) => [item('new', 'Password', 'Fresh'), ...all]],
   ])('shows a list %s whole at once', (_, change) => {
-    const all = notes('a', 1500);
+    const all = notes('a', LONG);
     const { rerender } = render(<ItemList items={all} />);
     settle(all);
     const changed = change(all);
@@ -80,7 +92,7 @@ describe('the list in slices', () => {
   });
 
   it('brings a cleared search back a slice at a time, then whole', () => {
-    const all = notes('a', 1500);
+    const all = notes('a', LONG);
     const narrowed = all.filter((it) => it.title.includes('5'));
     const { rerender } = render(<ItemList items={narrowed} />);
     settle(narrowed);
