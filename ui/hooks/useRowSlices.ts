@@ -13,7 +13,7 @@ import { useEffect, useState } from 'react';
 // side, it settles sooner so than in slices and freezes no longer. The sizes
 // are one object so that the page's tests can show the same slicing with a
 // list small enough for jsdom to build in a moment.
-export const rowSlicing = { wholeList: 1000, firstRows: 30, rowsPerFrame: 500, blockRows: 250 };
+export const rowSlicing = { wholeList: 1000, firstRows: 30, rowsPerFrame: 250, blockRows: 250 };
 
 interface Keyed {
   id: string;
