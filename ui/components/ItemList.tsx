@@ -7,7 +7,7 @@ import { useVaultStore } from '../stores/vaultStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
-import { WHOLE_LIST, useRowSlices } from '../hooks/useRowSlices';
+import { type RowBlock, rowSlicing, useRowBlocks, useRowSlices } from '../hooks/useRowSlices';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -193,6 +193,56 @@ const ItemRow = memo(function ItemRow({ item, date, delay, animated, onSelect, o
   );
 }, sameRow);
 
+interface RowHandlers {
+  onSelect: (item: VaultItem) => void;
+  onDelete: (id: string, title: string) => void;
+}
+
+// A block follows only a change of its rows or of their place: a slice or a
+// search leaves the blocks it does not touch as they are.
+const sameBlock = (a: RowBlockProps, b: RowBlockProps) =>
+  a.block.start === b.block.start &&
+  a.first === b.first &&
+  a.onSelect === b.onSelect &&
+  a.onDelete === b.onDelete &&
+  a.block.rows.length === b.block.rows.length &&
+  a.block.rows.every((row, i) => row === b.block.rows[i]);
+
+interface RowBlockProps extends RowHandlers {
+  block: RowBlock<VaultItem>;
+  first: boolean;
+}
+
+// Laid out on its own: its rows are laid out again only when it changes.
+const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDelete }: RowBlockProps) {
+  return (
+    <div className={'flex flex-col gap-4 [contain:layout_style]' + (first ? '' : ' mt-4')}>
+      {block.rows.map((item, i) => (
+        <ItemRow
+          key={item.id}
+          item={item}
+          date={rowDate(item.updated_at)}
+          delay={entranceDelay(block.start + i)}
+          animated={block.start + i < STAGGERED_ROWS}
+          onSelect={onSelect}
+          onDelete={onDelete}
+        />
+      ))}
+    </div>
+  );
+}, sameBlock);
+
+function LongList({ rows, onSelect, onDelete }: RowHandlers & { rows: readonly VaultItem[] }) {
+  const blocks = useRowBlocks(rows);
+  return (
+    <div className="[contain:layout_style]" data-testid="item-list">
+      {blocks.map((block, i) => (
+        <RowBlockView key={block.key} block={block} first={i === 0} onSelect={onSelect} onDelete={onDelete} />
+      ))}
+    </div>
+  );
+}
+
 // Memoised: the dashboard re-renders for the search box's own text before
 // the search's reply arrives, and a thousand rows need not be walked for it.
 export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }) {
@@ -201,6 +251,9 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
   const rows = useRowSlices(items);
+  const [wasLong, setWasLong] = useState(false);
+  const long = wasLong || items.length > rowSlicing.wholeList;
+  if (long && !wasLong) setWasLong(true);
 
   const handleDeleteClick = useCallback(
     (id: string, title: string) => setDeleteConfirm({ isOpen: true, item: { id, title } }),
@@ -245,29 +298,31 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
     );
   }
 
-  // A long list is laid out in containment: rows added to thousands then
-  // lay out without the page around the list being laid out again with
-  // them, which made each frame that added rows cost more the more rows
-  // were there. A list shown whole at once is left as it was: its scrolling
-  // measured slower so.
+  // A long list is laid out in containment, in blocks of rows: rows added to
+  // thousands then lay out without the page around the list, or the blocks
+  // already there, being laid out again with them. A list shown whole at
+  // once is left as it was: its scrolling measured slower so. Once long, the
+  // list stays in blocks (`long`), so that a search narrowing it keeps its
+  // rows.
   return (
     <>
-      <div
-        className={'flex flex-col gap-4' + (items.length > WHOLE_LIST ? ' [contain:layout_style]' : '')}
-        data-testid="item-list"
-      >
-        {rows.map((item, index) => (
-          <ItemRow
-            key={item.id}
-            item={item}
-            date={rowDate(item.updated_at)}
-            delay={entranceDelay(index)}
-            animated={index < STAGGERED_ROWS}
-            onSelect={setSelectedItem}
-            onDelete={handleDeleteClick}
-          />
-        ))}
-      </div>
+      {long ? (
+        <LongList rows={rows} onSelect={setSelectedItem} onDelete={handleDeleteClick} />
+      ) : (
+        <div className="flex flex-col gap-4" data-testid="item-list">
+          {rows.map((item, index) => (
+            <ItemRow
+              key={item.id}
+              item={item}
+              date={rowDate(item.updated_at)}
+              delay={entranceDelay(index)}
+              animated={index < STAGGERED_ROWS}
+              onSelect={setSelectedItem}
+              onDelete={handleDeleteClick}
+            />
+          ))}
+        </div>
+      )}
       <ConfirmDialog
         isOpen={deleteConfirm.isOpen}
         onClose={() => setDeleteConfirm(closed)}
