@@ -5,7 +5,8 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key, runningChildren } from './harness.mjs';
-import { decodePng, keepRendering, ratio } from './contrast.mjs';
+import { keepRendering } from './contrast.mjs';
+import { ringPixels } from './ring_pixels.mjs';
 import { launchVault } from './vaultScreens.mjs';
 import { waitForRest } from './at_rest.mjs';
 
@@ -24,58 +25,15 @@ const FOCUSED = `
   if (!seen.has(e)) seen.set(e, (window.__ringNext = (window.__ringNext ?? 0) + 1));
   return { name: e.tagName + ' ' + name + ' #' + seen.get(e), x: r.left, y: r.top, w: r.width, h: r.height };`;
 
-// Whatever the focused control adds for its focus, taken away at once.
-const HIDE_RING = `
-  const sheet = document.createElement('style');
-  sheet.id = 'hide-focus-ring';
-  sheet.textContent = ':focus { outline-color: transparent !important; box-shadow: none !important; transition: none !important; }';
-  document.head.append(sheet);`;
-
 const still = () => waitForRest(app);
 // How long a screen is given to come, on a machine that every core of is
 // busy with other work.
 const LIMIT = 60_000;
 
-const frames = () =>
-  app.driver.executeAsyncScript(
-    `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
-  );
-const shot = async () => decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
-
-// The pixels within 6 px of the focused box that its focus changes by 3:1
-// or more, and how many a ring of 1.5 px all round would have. Rounded
-// corners keep their share of the ring inside the box's corners, so the
-// box itself is searched too.
-async function ringPixels() {
+async function focusedRing() {
   await still();
   const box = await app.eval(FOCUSED);
-  const focused = await shot();
-  await app.eval(HIDE_RING);
-  await frames();
-  const plain = await shot();
-  await app.eval(`document.getElementById('hide-focus-ring').remove()`);
-  const innerSize = await app.eval('return { w: innerWidth, h: innerHeight }');
-  const scale = focused.width / innerSize.w;
-  const margin = 6 * scale;
-  const x0 = Math.max(0, Math.floor(box.x * scale - margin));
-  const y0 = Math.max(0, Math.floor(box.y * scale - margin));
-  const x1 = Math.min(focused.width, Math.ceil((box.x + box.w) * scale + margin));
-  const y1 = Math.min(focused.height, Math.ceil((box.y + box.h) * scale + margin));
-  let count = 0;
-  for (let y = y0; y < y1; y++) {
-    for (let x = x0; x < x1; x++) {
-      const at = (y * focused.width + x) * focused.channels;
-      const a = [focused.pixels[at], focused.pixels[at + 1], focused.pixels[at + 2]];
-      const b = [plain.pixels[at], plain.pixels[at + 1], plain.pixels[at + 2]];
-      if (ratio(a, b) >= 3) count++;
-    }
-  }
-  // Only the part of the box at least a ring's width inside the window can
-  // show its ring: the window's edge cuts the rest, as it would any ring.
-  const edge = 4;
-  const w = Math.min(box.x + box.w, innerSize.w - edge) - Math.max(box.x, edge);
-  const h = Math.min(box.y + box.h, innerSize.h - edge) - Math.max(box.y, edge);
-  return { box, count, needed: Math.round(1.5 * 2 * (Math.max(w, 0) + Math.max(h, 0)) * scale) };
+  return { box, ...(await ringPixels(app, box)) };
 }
 
 // Each control is measured once a page: the title bar's buttons are the
@@ -99,12 +57,12 @@ async function tabRound(screen) {
     // its animations have ended: a ring that is there shows once they stop
     // changing, a missing one never does. Measured until the ring shows, or
     // until two measures in a row agree.
-    let { count, needed } = await ringPixels();
+    let { count, needed } = await focusedRing();
     const deadline = Date.now() + 60_000;
     for (let previous = -Infinity; count < needed && Date.now() < deadline;) {
       if (Math.abs(count - previous) <= Math.max(24, needed / 10)) break;
       previous = count;
-      ({ count, needed } = await ringPixels());
+      ({ count, needed } = await focusedRing());
     }
     if (count < needed) missing.push(`${screen}: ${box.name} (${count} of ${needed} ring pixels at 3:1)`);
   }
@@ -170,7 +128,7 @@ async function walk(theme) {
     await still();
     // The tab was clicked: a pointer's focus draws no ring.
     if (await app.eval(FOCUSED)) {
-      const { box, count, needed } = await ringPixels();
+      const { box, count, needed } = await focusedRing();
       assert.ok(count < needed / 4, `${theme} settings: a click on ${box.name} drew a ring (${count} pixels)`);
     }
     missing.push(...(await tabRound(`${theme} settings ${tab}`)));
