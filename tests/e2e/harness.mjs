@@ -236,6 +236,29 @@ const FRAME_LOOP = `
     setTimeout(() => mine === token && step(), 1000);
   };`;
 
+// The end of both: `look` names what is still wrong, or nothing; done with
+// { ok: true } once it has named nothing for `frames` frames and `ms`, else
+// with { ok: false, why } at the limit.
+const untilSteady = (frames, ms) => `
+  const started = performance.now();
+  let steadySince = 0;
+  let steadyFrames = 0;
+  let why = 'no frame came';
+  const step = () => {
+    const reason = look();
+    if (reason) {
+      why = reason;
+      steadyFrames = 0;
+      steadySince = performance.now();
+    } else {
+      steadyFrames++;
+    }
+    if (steadyFrames >= ${frames} && performance.now() - steadySince >= ${ms}) done({ ok: true });
+    else if (performance.now() - started > timeout) done({ ok: false, why });
+    else schedule(step);
+  };
+  schedule(step);`;
+
 // Resolves { ok: true } once the element is enabled, in view, has kept its
 // box for three frames and 100 ms, and the point a click aims at (its
 // centre) belongs to it; else { ok: false, why } at the limit. A panel
@@ -244,14 +267,10 @@ const FRAME_LOOP = `
 const CLICKABLE = `
   const [element, timeout, done] = arguments;
   ${FRAME_LOOP}
-  const started = performance.now();
   const describe = (e) => (e ? e.outerHTML.slice(0, 200) : 'nothing');
   let last = null;
-  let steadySince = 0;
-  let steadyFrames = 0;
   let coveredFrames = 0;
   let framesSinceScroll = Infinity;
-  let why = 'no frame came';
   // At once, whatever the page's own scroll-behavior: a smooth scroll
   // restarted frame after frame would keep the target moving.
   const bringIntoView = () => {
@@ -287,20 +306,7 @@ const CLICKABLE = `
     }
     return null;
   };
-  const step = () => {
-    const reason = look();
-    if (reason) {
-      why = reason;
-      steadyFrames = 0;
-      steadySince = performance.now();
-    } else {
-      steadyFrames++;
-    }
-    if (steadyFrames >= 3 && performance.now() - steadySince >= 100) done({ ok: true });
-    else if (performance.now() - started > timeout) done({ ok: false, why });
-    else schedule(step);
-  };
-  schedule(step);`;
+  ${untilSteady(3, 100)}`;
 
 // Resolves { ok: true } once the last element matching the selector has
 // kept its box for five frames and 150 ms, is fully opaque (itself and
@@ -308,11 +314,7 @@ const CLICKABLE = `
 const STEADY = `
   const [css, timeout, done] = arguments;
   ${FRAME_LOOP}
-  const started = performance.now();
   let last = null;
-  let steadySince = 0;
-  let steadyFrames = 0;
-  let why = 'no frame came';
   const opacity = (e) => {
     let product = 1;
     for (let at = e; at instanceof Element; at = at.parentElement) product *= Number(getComputedStyle(at).opacity);
@@ -337,20 +339,7 @@ const STEADY = `
     }
     return null;
   };
-  const step = () => {
-    const reason = look();
-    if (reason) {
-      why = reason;
-      steadyFrames = 0;
-      steadySince = performance.now();
-    } else {
-      steadyFrames++;
-    }
-    if (steadyFrames >= 5 && performance.now() - steadySince >= 150) done({ ok: true });
-    else if (performance.now() - started > timeout) done({ ok: false, why });
-    else schedule(step);
-  };
-  schedule(step);`;
+  ${untilSteady(5, 150)}`;
 
 const FRAMES_DRAWN = `
   const [count, done] = arguments;
