@@ -24,9 +24,8 @@ if [[ ! -d ui/node_modules/selenium-webdriver ]]; then
 fi
 
 export VELLORAN_BUILD_DIR=$build
-# The window itself draws without compositing on Xvfb's software GL, as on
-# any machine without a GPU; WEBKIT_DISABLE_COMPOSITING_MODE is left to the
-# user, whose own setting the window leaves to WebKit.
+# Compositing stays on: without it the web process stops painting as soon as
+# a dialog with a blurred backdrop opens.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p artifacts/screenshots
 
