@@ -6,7 +6,6 @@
 #include "shell/bridge.h"
 #include "shell/capability.h"
 #include "shell/downloads.h"
-#include "shell/gl_renderer.h"
 #include "shell/page_background.h"
 #include "shell/resize_border.h"
 
@@ -114,8 +113,6 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  if (compositing_for(g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), display_gl_renderer) == Compositing::Off)
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", self->web_context_, "user-content-manager", content, "settings",
