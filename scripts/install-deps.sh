@@ -10,7 +10,7 @@ packages=(
   libssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libasio-dev
   libbrotli-dev brotli
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev librsvg2-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev librsvg2-bin
   xvfb xauth webkit2gtk-driver xdotool openbox x11-utils appstream
 )
 
