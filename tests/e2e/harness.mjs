@@ -244,6 +244,13 @@ const untilSteady = (frames, ms) => `
   let steadySince = 0;
   let steadyFrames = 0;
   let why = 'no frame came';
+  // The frame or the second that did not call this step is still due: it
+  // must find the wait over, or it would go on looking (and scrolling its
+  // target back into view under the next click) until its limit.
+  const finish = (result) => {
+    token++;
+    done(result);
+  };
   const step = () => {
     const reason = look();
     if (reason) {
@@ -253,8 +260,8 @@ const untilSteady = (frames, ms) => `
     } else {
       steadyFrames++;
     }
-    if (steadyFrames >= ${frames} && performance.now() - steadySince >= ${ms}) done({ ok: true });
-    else if (performance.now() - started > timeout) done({ ok: false, why });
+    if (steadyFrames >= ${frames} && performance.now() - steadySince >= ${ms}) finish({ ok: true });
+    else if (performance.now() - started > timeout) finish({ ok: false, why });
     else schedule(step);
   };
   schedule(step);`;
