@@ -24,6 +24,14 @@ constexpr std::int64_t kRecheckMs = 200;
 
 std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Reads every event the watch holds; whether there was any.
+bool drain_events(int watch_fd) {
+  bool any = false;
+  alignas(inotify_event) std::array<char, 4096> events{};
+  while (::read(watch_fd, events.data(), events.size()) > 0) any = true;
+  return any;
+}
+
 }  // namespace
 
 std::filesystem::path instance_lock_path(const std::filesystem::path& data_folder) {
@@ -91,10 +99,7 @@ InstanceLock InstanceLock::unavailable(std::string why) {
 
 std::optional<std::string> InstanceLock::take_later_starts() {
   if (claim_ != Claim::Ours || watch_fd_ < 0) return std::nullopt;
-  bool any = false;
-  alignas(inotify_event) std::array<char, 4096> events{};
-  while (::read(watch_fd_, events.data(), events.size()) > 0) any = true;
-  if (!any) return std::nullopt;
+  if (!drain_events(watch_fd_)) return std::nullopt;
   std::array<char, 1024> id{};
   const ssize_t size = ::pread(lock_fd_, id.data(), id.size(), 0);
   std::string_view line(id.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
@@ -129,9 +134,7 @@ InstanceLock::Answer InstanceLock::await_holder(std::chrono::milliseconds limit)
     // mount's view of the file, say).
     pollfd entry{watch_fd_, POLLIN, 0};
     ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kRecheckMs)));
-    alignas(inotify_event) std::array<char, 4096> events{};
-    while (::read(watch_fd_, events.data(), events.size()) > 0) {
-    }
+    drain_events(watch_fd_);
   }
 }
 
