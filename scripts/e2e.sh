@@ -3,9 +3,9 @@
 # every file of tests/e2e/*.test.mjs on an Xvfb screen of its own without a
 # window manager, every file of tests/e2e/window-manager/*.test.mjs on one of
 # its own under openbox, which obeys the window's own requests (resize and
-# move drags, maximise, minimise). The files run side by side, one for every
-# four cores (VELLORAN_E2E_JOBS sets another number); each file's output is
-# kept and printed whole when it ends.
+# move drags, maximise, minimise). The files run side by side, three for
+# every eight cores (VELLORAN_E2E_JOBS sets another number); each file's
+# output is kept and printed whole when it ends.
 #   scripts/e2e.sh [build-dir] [test-file ...]   (default: build, every file)
 # Screenshots land in artifacts/screenshots/. The exit status is the suite's.
 set -uo pipefail
@@ -40,8 +40,9 @@ if ((${#files[@]} == 0)); then
   exit 1
 fi
 # A window keeps a core or more busy while it draws; with one for every two
-# cores, a machine under other load slowed the pages past the tests' waits.
-jobs=${VELLORAN_E2E_JOBS:-$(($(nproc) / 4))}
+# cores, a machine under other load slowed the pages past the tests' waits,
+# while one for every four left half of a quiet machine idle.
+jobs=${VELLORAN_E2E_JOBS:-$(($(nproc) * 3 / 8))}
 ((jobs >= 1)) || jobs=1
 # Each test of a file starts a window of its own; on a host loaded with
 # other builds a file of eight such tests runs past a quarter of an hour.

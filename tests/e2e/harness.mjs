@@ -36,8 +36,9 @@
 //   await app.text(css)            the element's visible text
 //   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
 //   await app.answerFileDialog(path, { title })         types `path` into the open GTK file
-//                                  chooser (xdotool: ctrl+l, type --delay 120, Return); `title`
-//                                  is the dialog's title option (default "Open File"/"Save File")
+//                                  chooser (xdotool: ctrl+l, type --delay 120, Return) until the
+//                                  chooser closes; `title` is the dialog's title option (default
+//                                  "Open File"/"Save File")
 //   await app.cancelFileDialog({ title })               closes the chooser with Escape (the
 //                                  dialog's command then resolves with null)
 //   await app.restart()            quits and launches again on the same folders; returns the
@@ -206,6 +207,36 @@ async function waitForDriver(port, driverProcess, output) {
 async function xdotool(...args) {
   const { stdout } = await execFileAsync('xdotool', args);
   return stdout.trim();
+}
+
+// Whether the X window `id` is still on screen; a destroyed one is not.
+async function isViewable(id) {
+  try {
+    const { stdout } = await execFileAsync('xwininfo', ['-id', id]);
+    return /Map State: IsViewable/.test(stdout);
+  } catch {
+    return false;
+  }
+}
+
+// Focuses the chooser `id` and sends it `keys` until it closes: each try
+// waits up to 20 s for the window to go, three tries in all.
+async function keepTrying(id, failure, keys) {
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    try {
+      await xdotool('windowfocus', '--sync', id);
+      await keys();
+    } catch (error) {
+      if (!(await isViewable(id))) return;
+      throw error;
+    }
+    const deadline = Date.now() + 20_000;
+    while (Date.now() < deadline) {
+      if (!(await isViewable(id))) return;
+      await sleep(100);
+    }
+  }
+  throw new Error(`the file chooser ${failure} (3 tries)`);
 }
 
 // The id of the visible window named exactly `title`, or, without a title,
@@ -566,20 +597,19 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     },
     async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {
       const id = await waitForWindow(title, timeout);
-      await xdotool('windowfocus', '--sync', id);
-      await sleep(300);
-      await xdotool('key', '--clearmodifiers', 'ctrl+l');
-      await sleep(200);
-      await xdotool('key', '--clearmodifiers', 'ctrl+a');
-      await xdotool('type', '--delay', '120', filePath);
-      await sleep(300);
-      await xdotool('key', 'Return');
+      // The keys queue in the chooser's own order, so none needs a pause; a
+      // try that the chooser did not take (it was still building its
+      // widgets) is typed again over whatever it left in the entry.
+      await keepTrying(id, 'took no path', async () => {
+        await xdotool('key', '--clearmodifiers', 'ctrl+l');
+        await xdotool('key', '--clearmodifiers', 'ctrl+a');
+        await xdotool('type', '--delay', '120', filePath);
+        await xdotool('key', 'Return');
+      });
     },
     async cancelFileDialog({ title, timeout = DEFAULT_TIMEOUT } = {}) {
       const id = await waitForWindow(title, timeout);
-      await xdotool('windowfocus', '--sync', id);
-      await sleep(300);
-      await xdotool('key', 'Escape');
+      await keepTrying(id, 'stayed open after Escape', () => xdotool('key', 'Escape'));
     },
     async restart() {
       await quit({ keepDirs: true });
