@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
-import { By, Key } from './harness.mjs';
+import { By, Key, findAll } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
 let app;
@@ -214,11 +214,7 @@ test('a toast raised inside each dialog lies on top of it, and closing it leaves
       60_000,
       `${dialog.name}: "${title}" stayed`,
     );
-    assert.equal(
-      (await app.driver.findElements(By.css('[role=dialog]'))).length,
-      1,
-      `${dialog.name}: the dialog closed`,
-    );
+    assert.equal((await findAll(app.driver, By.css('[role=dialog]'))).length, 1, `${dialog.name}: the dialog closed`);
     await dialog.kept?.();
     await app.closeDialog();
   }

@@ -112,6 +112,23 @@ export const statFields = (pid) => {
   // The command name in parentheses may hold spaces; the fields follow it.
   return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
 };
+// WebKit's driver can fail a search with a stale element when a match
+// leaves the page while the search is answered (a toast on its way out);
+// the search is then asked again.
+export async function findAll(root, locator) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await root.findElements(locator);
+    } catch (error) {
+      if (error.name !== 'StaleElementReferenceError' || attempt >= 10) throw error;
+    }
+  }
+}
+const staleAsFalse = (error) => {
+  if (error.name === 'StaleElementReferenceError') return false;
+  throw error;
+};
+
 // Polls until `read` gives a value that `accept` takes, then returns it.
 export async function settle(read, accept, what, timeout = 15_000) {
   const deadline = Date.now() + timeout;
@@ -490,10 +507,21 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       args,
     );
 
+  // The first element of `css`, visible unless `visible` is false; one that
+  // leaves the page while it is looked at is looked for again.
   const waitFor = async (css, { timeout = DEFAULT_TIMEOUT, visible = true } = {}) => {
-    const element = await driver.wait(until.elementLocated(By.css(css)), timeout, `no element ${css}`);
-    if (visible) await driver.wait(until.elementIsVisible(element), timeout, `${css} is not visible`);
-    return element;
+    let found = false;
+    return driver
+      .wait(async () => {
+        const [element] = await findAll(driver, By.css(css));
+        found ||= element !== undefined;
+        if (!element || !visible) return element ?? null;
+        return (await element.isDisplayed().catch(staleAsFalse)) ? element : null;
+      }, timeout)
+      .catch((error) => {
+        if (error.name !== 'TimeoutError') throw error;
+        throw new Error(found ? `${css} is not visible` : `no element ${css}`);
+      });
   };
 
   // The page scripts' own limit stays below the driver's script timeout, so
@@ -541,7 +569,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
       return element;
     },
     async waitForGone(css, { timeout = DEFAULT_TIMEOUT } = {}) {
-      await driver.wait(async () => (await driver.findElements(By.css(css))).length === 0, timeout, `${css} stayed`);
+      await driver.wait(async () => (await findAll(driver, By.css(css))).length === 0, timeout, `${css} stayed`);
     },
     // Loads the page again from the start (the interface locks) and waits
     // for the new one.

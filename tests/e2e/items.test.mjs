@@ -7,7 +7,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { By } from './harness.mjs';
+import { By, findAll } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
 let app;
@@ -175,7 +175,7 @@ test('screenshots of every screen in both themes', async () => {
   // Dialogs fade and grow in, and a theme eases its colours over: each
   // picture waits until the dialog (else the page) holds still.
   const settled = async (name) => {
-    const dialogOpen = (await app.driver.findElements(By.css('[role=dialog]'))).length > 0;
+    const dialogOpen = (await findAll(app.driver, By.css('[role=dialog]'))).length > 0;
     await app.waitForSteady(dialogOpen ? '[role=dialog]' : 'body');
     await app.screenshot(name);
   };

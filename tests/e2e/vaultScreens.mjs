@@ -2,7 +2,7 @@
 // user does on the wizard, the unlock screen, the dashboard and its dialogs,
 // written once over the harness.
 import path from 'node:path';
-import { By, Key, launch } from './harness.mjs';
+import { By, Key, findAll, launch } from './harness.mjs';
 
 export const MASTER = 'correct horse battery 1';
 
@@ -22,7 +22,7 @@ function withScreens(app) {
 
   // Inside an open dialog when there is one, else anywhere on the page.
   const scope = async () => {
-    const dialogs = await driver.findElements(By.css('[role=dialog]'));
+    const dialogs = await findAll(driver, By.css('[role=dialog]'));
     return dialogs.at(-1) ?? driver;
   };
 
@@ -35,7 +35,7 @@ function withScreens(app) {
   // Each toast is closed by its own button, and gone (its exit included)
   // before the next step, so that none slides over a later click.
   const closeToasts = async () => {
-    for (const close of await driver.findElements(By.css('[aria-label="Close notification"]'))) {
+    for (const close of await findAll(driver, By.css('[aria-label="Close notification"]'))) {
       await press(close).catch((error) => {
         // One that left by itself meanwhile, or is on its way out, needs no
         // closing; one that stays fails the wait below.
@@ -47,7 +47,8 @@ function withScreens(app) {
 
   const button = async (name) => {
     const root = await scope();
-    const matches = await root.findElements(
+    const matches = await findAll(
+      root,
       By.xpath(
         `.//*[self::button or @role='tab' or self::label][${xpathText(name)} or @aria-label=${JSON.stringify(name)}]`,
       ),
