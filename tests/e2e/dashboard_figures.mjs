@@ -74,9 +74,19 @@ const watch = (startEvent, count, firstRows) => `
       if (perf.done === null) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-    const rows = () => document.querySelectorAll('[data-testid=item-row]').length;
+    // The rows are counted from what each change adds and removes: a walk
+    // of the whole page after every change would cost the page a walk of
+    // all its rows for every slice of a list shown in slices.
+    const rowsIn = (node) =>
+      node.nodeType !== 1 ? 0 : node.matches('[data-testid=item-row]') ? 1 : node.querySelectorAll('[data-testid=item-row]').length;
+    let count = document.querySelectorAll('[data-testid=item-row]').length;
+    const rows = () => count;
     let firstSeen = false;
-    const observer = new MutationObserver(() => {
+    const observer = new MutationObserver((changes) => {
+      for (const change of changes) {
+        change.addedNodes.forEach((node) => (count += rowsIn(node)));
+        change.removedNodes.forEach((node) => (count -= rowsIn(node)));
+      }
       if (!firstSeen && firstScreen()) {
         firstSeen = true;
         requestAnimationFrame(() => requestAnimationFrame(() => { perf.firstAt = performance.now() - perf.start; }));
