@@ -24,8 +24,9 @@ if [[ ! -d ui/node_modules/selenium-webdriver ]]; then
 fi
 
 export VELLORAN_BUILD_DIR=$build
-# Compositing stays on: without it the web process stops painting as soon as
-# a dialog with a blurred backdrop opens.
+# Compositing stays on: without it (WEBKIT_DISABLE_COMPOSITING_MODE=1, or the
+# policy "never") this WebKit stops drawing once Tab has focused the document
+# form's file chooser, until the next input event (document_chooser hangs).
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p artifacts/screenshots
 
