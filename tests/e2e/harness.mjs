@@ -226,13 +226,16 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
-// Whether the X window `id` is still on screen; a destroyed one is not.
+// Whether the X window `id` is still on screen; a destroyed one is not. Any
+// other failure of xwininfo (none installed, no display) is thrown, so that
+// it cannot pass for a chooser that closed.
 async function isViewable(id) {
   try {
     const { stdout } = await execFileAsync('xwininfo', ['-id', id]);
     return /Map State: IsViewable/.test(stdout);
-  } catch {
-    return false;
+  } catch (error) {
+    if (/No such window/.test(error.stderr ?? '')) return false;
+    throw error;
   }
 }
 
