@@ -59,7 +59,11 @@ trap 'rm -rf "$work"' EXIT
 run_file() {
   local file=$1 dir=$2
   mkdir -p "$dir/config"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  # -noreset: by default the server resets once its last client has gone,
+  # and refuses connections meanwhile; between two tests of a file, when one
+  # window has closed and the next is starting, that fails the next start
+  # with "cannot open the display".
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   local xvfb=$! display="" wm=""
   for _ in $(seq 100); do
     display=$(head -n1 "$dir/display" 2>/dev/null)
