@@ -226,15 +226,18 @@ async function xdotool(...args) {
   return stdout.trim();
 }
 
-// Whether the X window `id` is still on screen; a destroyed one is not. Any
-// other failure of xwininfo (none installed, no display) is thrown, so that
-// it cannot pass for a chooser that closed.
-async function isViewable(id) {
+// Whether the X window `id` is still on screen; a destroyed one is not. X
+// answers a query about a window that is gone, or goes while xwininfo reads
+// it, with an error of its own (BadDrawable, BadWindow, no coordinates to
+// translate). Any other failure of xwininfo (none installed, no display) is
+// thrown, so that it cannot pass for a chooser that closed.
+const WINDOW_GONE = /X Error: \d+: Bad (Drawable|Window)|No such window|Can't get translated coordinates/;
+export async function isViewable(id, env = process.env) {
   try {
-    const { stdout } = await execFileAsync('xwininfo', ['-id', id]);
+    const { stdout } = await execFileAsync('xwininfo', ['-id', id], { env });
     return /Map State: IsViewable/.test(stdout);
   } catch (error) {
-    if (/No such window/.test(error.stderr ?? '')) return false;
+    if (WINDOW_GONE.test(error.stderr ?? '')) return false;
     throw error;
   }
 }
