@@ -283,6 +283,7 @@ async function waitForWindow(title, timeout) {
 // no frame comes (a window that is not shown draws none), so that they end
 // by their limit whatever the page does.
 const FRAME_LOOP = `
+  const LEFT_PAGE = 'it left the page';
   let token = 0;
   const schedule = (step) => {
     const mine = ++token;
@@ -292,7 +293,9 @@ const FRAME_LOOP = `
 
 // The end of both: `look` names what is still wrong, or nothing; done with
 // { ok: true } once it has named nothing for `frames` frames and `ms`, else
-// with { ok: false, why } at the limit.
+// with { ok: false, why } at the limit. An element that has left the page
+// never comes back to it: that ends the wait at once, with { ok: false,
+// why, final: true }, so that its caller can look for the new one.
 const untilSteady = (frames, ms) => `
   const started = performance.now();
   let steadySince = 0;
@@ -307,6 +310,10 @@ const untilSteady = (frames, ms) => `
   };
   const step = () => {
     const reason = look();
+    if (reason === LEFT_PAGE) {
+      finish({ ok: false, why: reason, final: true });
+      return;
+    }
     if (reason) {
       why = reason;
       steadyFrames = 0;
@@ -341,7 +348,7 @@ const CLICKABLE = `
   };
   const look = () => {
     framesSinceScroll++;
-    if (!element.isConnected) return 'it left the page';
+    if (!element.isConnected) return LEFT_PAGE;
     if (element.matches(':disabled')) return 'it is disabled';
     const box = element.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return 'it has no size';
@@ -536,7 +543,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
 
   const waitForClickable = async (element, { timeout = DEFAULT_TIMEOUT } = {}) => {
     const result = await driver.executeAsyncScript(CLICKABLE, element, pageLimit(timeout));
-    if (!result.ok) throw new Error(`not clickable within ${timeout} ms: ${result.why}`);
+    if (!result.ok) throw new Error(`not clickable${result.final ? '' : ` within ${timeout} ms`}: ${result.why}`);
   };
 
   const clickElement = async (element, options) => {

@@ -1,11 +1,12 @@
-// The harness's own reading of X windows, against real windows on the
-// file's Xvfb screen: the file-chooser helpers end their tries on it.
+// The harness's own waits, against real windows on the file's Xvfb screen:
+// its reading of X windows, on which the file-chooser helpers end their
+// tries, and its wait for a control to take a click.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { promisify } from 'node:util';
-import { isViewable } from './harness.mjs';
+import { By, isViewable, launch } from './harness.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -50,5 +51,30 @@ test('a display that cannot be read fails instead of reading as closed', async (
     await assert.rejects(isViewable(id, { ...process.env, DISPLAY: ':65000' }), /unable to open display/);
   } finally {
     client.kill('SIGKILL');
+  }
+});
+
+test('a wait for a click on an element that has left the page ends on that, not at its limit', async () => {
+  const app = await launch();
+  try {
+    // Disabled, so that the wait is still on when the button leaves, a few
+    // frames into it.
+    await app.eval(`const probe = document.createElement('button');
+      probe.id = 'harness-probe';
+      probe.disabled = true;
+      probe.textContent = 'probe';
+      document.body.append(probe);`);
+    const probe = await app.driver.findElement(By.css('#harness-probe'));
+    await app.eval(`const probe = document.getElementById('harness-probe');
+      let frames = 0;
+      const frame = () => (++frames === 5 ? probe.remove() : requestAnimationFrame(frame));
+      requestAnimationFrame(frame);`);
+    // A toast that goes by itself while it is waited for is such an element:
+    // the wait must not hold the test for its whole limit.
+    await assert.rejects(app.waitForClickable(probe, { timeout: 60_000 }), {
+      message: 'not clickable: it left the page',
+    });
+  } finally {
+    await app.quit();
   }
 });
