@@ -26,19 +26,14 @@ test('a window read while it is destroyed, or after, reads as closed', async () 
     try {
       assert.equal(await isViewable(id), true);
       const exited = once(client, 'exit');
-      const reads = [];
-      let gone = false;
+      // Reads until one says closed; a read that throws rejects the poll.
       const poll = (async () => {
-        while (!gone) {
-          const viewable = await isViewable(id);
-          reads.push(viewable);
-          gone = !viewable;
-        }
+        while (await isViewable(id));
       })();
       setTimeout(() => client.kill('SIGKILL'), round % 10);
       await exited;
       await poll;
-      assert.equal(reads.at(-1), false);
+      assert.equal(await isViewable(id), false);
     } finally {
       client.kill('SIGKILL');
     }
