@@ -44,9 +44,21 @@ void on_resource_load(WebKitWebView*, WebKitWebResource*, WebKitURIRequest* requ
   std::fflush(stderr);
 }
 
+// Why the page's process ended, named on standard error: a driver that
+// loses its page only reports "page crash or hang", which cannot tell a
+// crash from a process ended for its memory.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                         : "the program ended it";
+  std::fprintf(stderr, "velloran-vault: the page's process ended: %s\n", why);
+  std::fflush(stderr);
+}
+
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   auto* offer = new Offer{view, std::string(config.package_name), std::string(config.version)};
   g_signal_connect_data(
       context, "automation-started", G_CALLBACK(on_automation_started), offer,

@@ -12,7 +12,8 @@ namespace velloran::shell::detail {
 
 // Lets a driver's session, when one starts on `context`, take `view` as its
 // browsing context. The test build also names every resource the view loads
-// on standard error ("velloran-vault: resource load <uri>").
+// on standard error ("velloran-vault: resource load <uri>"), and why the
+// page's process ended, if it does.
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
 
 }  // namespace velloran::shell::detail

@@ -4,7 +4,8 @@
 // click draws none.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Key, runningChildren } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { Key, runningChildren, statFields } from './harness.mjs';
 import { keepRendering } from './contrast.mjs';
 import { ringPixels } from './ring_pixels.mjs';
 import { launchVault } from './vaultScreens.mjs';
@@ -147,8 +148,16 @@ async function walk(theme) {
 // were still running tells a crash from a page that stopped answering; what
 // the program wrote besides its resource loads may say why.
 function processReport() {
-  const program = app ? runningChildren(app.driverPid) : [];
-  const helpers = program.flatMap((pid) => runningChildren(pid));
+  const named = (pid) => {
+    try {
+      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      return `${pid} ${comm} (${statFields(pid)[0]})`;
+    } catch {
+      return `${pid} (gone)`;
+    }
+  };
+  const program = (app ? runningChildren(app.driverPid) : []).map(named);
+  const helpers = (app ? runningChildren(app.driverPid) : []).flatMap((pid) => runningChildren(pid)).map(named);
   const lines = (app?.output ?? [])
     .join('')
     .split('\n')

@@ -458,7 +458,11 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     // closes the window: the program would outlive its driver, holding the
     // driver's output pipes open, so that this process could never end. What
     // the driver started is given a moment to end, then killed.
-    const started = driverProcess.exitCode === null ? runningChildren(driverProcess.pid) : [];
+    // The program's own helpers (its web and network processes) too: left
+    // behind by a killed program, each would run on until its watchdog
+    // aborts it.
+    const program = driverProcess.exitCode === null ? runningChildren(driverProcess.pid) : [];
+    const started = [...program, ...program.flatMap((pid) => runningChildren(pid))];
     if (driverProcess.exitCode === null) {
       driverProcess.kill('SIGTERM');
       await Promise.race([new Promise((resolve) => driverProcess.once('exit', resolve)), sleep(3_000)]);
@@ -475,6 +479,12 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
     // A killed process runs on until the kernel has taken its threads and
     // memory down, which a loaded machine takes its time over.
     for (let waited = 0; waited < 5_000 && started.some(isRunning); waited += 50) await sleep(50);
+    // A driver that lost its page says only "Could not parse script result"
+    // or "page crash or hang"; the program names why its page's process
+    // ended, which is told here beside the failure it caused.
+    for (const line of output.join('').match(/velloran-vault: the page's process ended: .*/g) ?? []) {
+      process.stderr.write(`${line} (${dirs.root})\n`);
+    }
     if (!keepDirs && !process.env.VELLORAN_E2E_KEEP) {
       await rm(dirs.root, { recursive: true, force: true });
     }

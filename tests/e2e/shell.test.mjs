@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { Key, isRunning, launch, repoRoot, runningChildren } from './harness.mjs';
+import { Key, isRunning, launch, repoRoot, runningChildren, settle } from './harness.mjs';
 
 let app;
 
@@ -368,6 +368,14 @@ test('quitting a window whose page crashed ends the program too', async () => {
     10_000,
     'the session outlived its page',
   );
+  // The driver says only "page crash or hang"; the program tells why.
+  await settle(
+    () => crashed.output.join('').match(/the page's process ended: .*/)?.[0],
+    (line) => line !== undefined,
+    "the program's word on its page's end",
+    30_000,
+  );
+  assert.match(crashed.output.join(''), /velloran-vault: the page's process ended: it crashed/);
   await crashed.quit();
   assert.ok(!isRunning(program), 'the program outlived its driver');
 });
