@@ -7,6 +7,7 @@
 #include "shell/capability.h"
 #include "shell/downloads.h"
 #include "shell/page_background.h"
+#include "shell/page_painting.h"
 #include "shell/resize_border.h"
 
 namespace velloran::shell {
@@ -26,6 +27,7 @@ NavigationTarget navigation_target(std::string_view uri) {
 // The web view's own profile (local storage, cache) lives under the
 // application identifier, never inside the vault's data folder.
 WebKitWebContext* new_web_context(const AppConfig& config) {
+  choose_page_painting();
   const std::filesystem::path data =
       std::filesystem::path(g_get_user_data_dir()) / config.identifier / "webview";
   const std::filesystem::path cache =

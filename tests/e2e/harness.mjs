@@ -7,6 +7,7 @@
 //
 //   const app = await launch();            // fresh HOME, XDG data/cache/config, Downloads
 //   const again = await launch({ dirs });  // the same folders as an earlier launch: a restart
+//   await launch({ env: { NAME: 'value' } })  // more environment for the program
 //
 //   app.driver                     the selenium WebDriver (By and until are exported too)
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
@@ -426,7 +427,7 @@ async function waitForPage(driver, timeout) {
   );
 }
 
-export async function launch({ dirs: givenDirs, program = programPath } = {}) {
+export async function launch({ dirs: givenDirs, program = programPath, env = {} } = {}) {
   if (!existsSync(program)) {
     throw new Error(`${program} is missing: build the shell first`);
   }
@@ -434,7 +435,7 @@ export async function launch({ dirs: givenDirs, program = programPath } = {}) {
   const port = await freePort();
   const output = [];
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: environmentFor(dirs),
+    env: { ...environmentFor(dirs), ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   liveDrivers.add(driverProcess);

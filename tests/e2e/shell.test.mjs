@@ -331,6 +331,35 @@ test('local storage survives a restart in a profile apart from the vault folder'
   assert.ok(!readdirSync(app.dirs.dataHome).includes('Velloran Vault'), 'the shell created the vault folder');
 });
 
+// The e2e screens are Xvfb's, whose GL is Mesa's llvmpipe.
+test('on a GL that runs on the processor the page paints on the processor, unless the user chose', async () => {
+  const painting = async (env) => {
+    const window = await launch({ env });
+    try {
+      await window.framesDrawn(5);
+      const [program] = runningChildren(window.driverPid);
+      const [page] = runningChildren(program).filter((pid) =>
+        readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
+      );
+      const setting = readFileSync(`/proc/${page}/environ`, 'utf8')
+        .split('\0')
+        .find((entry) => entry.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='));
+      const threads = readdirSync(`/proc/${page}/task`).map((task) =>
+        readFileSync(`/proc/${page}/task/${task}/comm`, 'utf8').trim(),
+      );
+      return { setting, gpuPainters: threads.filter((name) => name === 'SkiaGPUWorker').length };
+    } finally {
+      await window.quit();
+    }
+  };
+  assert.deepEqual(await painting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined }), {
+    setting: 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=1',
+    gpuPainters: 0,
+  });
+  const chosen = await painting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' });
+  assert.equal(chosen.setting, 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=0');
+});
+
 test('closing the window from the page ends the program', async () => {
   // The window may be gone before the driver hears back from this script.
   await app

@@ -1,0 +1,86 @@
+// WebKit paints the page's tiles with Skia through GL on threads of its own,
+// then composites them. On a processor-run GL that painting costs more than
+// Skia's own processor painter, and Mesa's software rasteriser of Debian 12
+// crashes under those threads (segfaults in swrast_dri.so from the painting
+// workers), taking the page with it. Compositing itself stays on: without it
+// this WebKit stops drawing, once a file input has the focus, until the next
+// input event.
+
+#include "shell/page_painting.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include <optional>
+#include <string>
+
+#include "shell/gl_renderer.h"
+
+namespace velloran::shell {
+
+namespace {
+
+// The EGL display of GDK's own display, as GTK's GL would use it.
+EGLDisplay egl_display_of(GdkDisplay* display) {
+  if (!display || !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) return EGL_NO_DISPLAY;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display) && epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_x11")) {
+    return eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, gdk_x11_display_get_xdisplay(display), nullptr);
+  }
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_DISPLAY(display) &&
+      epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_wayland")) {
+    return eglGetPlatformDisplayEXT(EGL_PLATFORM_WAYLAND_KHR, gdk_wayland_display_get_wl_display(display),
+                                    nullptr);
+  }
+#endif
+  return EGL_NO_DISPLAY;
+}
+
+// What the display's GL names itself, from a GLES context on a 1x1
+// buffer; nothing where no GL context can be made.
+std::optional<std::string> gl_renderer(EGLDisplay display) {
+  const EGLint config_wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                                  EGL_NONE};
+  const EGLint surface_size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+  const EGLint context_version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (!eglBindAPI(EGL_OPENGL_ES_API) || !eglChooseConfig(display, config_wanted, &config, 1, &configs) ||
+      configs < 1) {
+    return std::nullopt;
+  }
+  EGLSurface surface = eglCreatePbufferSurface(display, config, surface_size);
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_version);
+  std::optional<std::string> renderer;
+  if (surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT &&
+      eglMakeCurrent(display, surface, surface, context)) {
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer = name;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+  if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+  return renderer;
+}
+
+}  // namespace
+
+void choose_page_painting() {
+  if (g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") || g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE")) return;
+  const EGLDisplay display = egl_display_of(gdk_display_get_default());
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return;
+  const std::optional<std::string> renderer = gl_renderer(display);
+  eglTerminate(display);
+  // Without a renderer WebKit paints on the processor by itself.
+  if (renderer && is_software_renderer(*renderer)) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
+}  // namespace velloran::shell
