@@ -156,13 +156,13 @@ function processReport() {
       return `${pid} (gone)`;
     }
   };
-  const program = (app ? runningChildren(app.driverPid) : []).map(named);
-  const helpers = (app ? runningChildren(app.driverPid) : []).flatMap((pid) => runningChildren(pid)).map(named);
+  const program = app ? runningChildren(app.driverPid) : [];
+  const helpers = program.flatMap((pid) => runningChildren(pid));
   const lines = (app?.output ?? [])
     .join('')
     .split('\n')
     .filter((line) => line && !line.includes('resource load'));
-  return `program ${program.join(', ') || 'gone'}, its children ${helpers.join(', ') || 'gone'}; its output:\n${lines.slice(-20).join('\n')}`;
+  return `program ${program.map(named).join(', ') || 'gone'}, its children ${helpers.map(named).join(', ') || 'gone'}; its output:\n${lines.slice(-20).join('\n')}`;
 }
 
 export function focusRingTest(theme) {

@@ -462,8 +462,8 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
     // The program's own helpers (its web and network processes) too: left
     // behind by a killed program, each would run on until its watchdog
     // aborts it.
-    const program = driverProcess.exitCode === null ? runningChildren(driverProcess.pid) : [];
-    const started = [...program, ...program.flatMap((pid) => runningChildren(pid))];
+    const programs = driverProcess.exitCode === null ? runningChildren(driverProcess.pid) : [];
+    const started = [...programs, ...programs.flatMap((pid) => runningChildren(pid))];
     if (driverProcess.exitCode === null) {
       driverProcess.kill('SIGTERM');
       await Promise.race([new Promise((resolve) => driverProcess.once('exit', resolve)), sleep(3_000)]);
