@@ -227,11 +227,16 @@ test('a press on the title bar moves the window only while the button is held', 
   // The page asks on the press; a command sent after the page saw the
   // release is answered after that request was handled, and the window
   // manager has then done whatever the native side asked of it.
-  const here = [moved.x + 600, moved.y + 24];
+  // A press where the drag's press was in the window (it moved with the
+  // pointer) and within the double-click time of it counts as a double
+  // press, which maximises: the click is made 100 pixels aside.
+  const here = [moved.x + 500, moved.y + 24];
   await xdotool('mousemove', '--sync', ...here);
   const mark = await pointerMark();
   await xdotool('click', '1');
   await waitForPointerEvent(mark, (e) => e.type === 'mouseup', 'the page never saw the click');
+  const press = (await pointerSince(mark)).find((e) => e.type === 'mousedown');
+  assert.equal(press?.detail, 1, 'the click was not a single press');
   await app.invoke('plugin:window|is_maximized', {});
   await windowManagerRoundTrip();
   for (const [dx, dy] of [
@@ -240,7 +245,7 @@ test('a press on the title bar moves the window only while the button is held', 
   ]) {
     await xdotool('mousemove', here[0] + dx, here[1] + dy);
   }
-  await assertPointerIsThePages(moved, 'after the click', [600 + 200, 24 + 120]);
+  await assertPointerIsThePages(moved, 'after the click', [500 + 200, 24 + 120]);
 });
 
 test('the title bar buttons maximise, restore and minimise the native window', async () => {
