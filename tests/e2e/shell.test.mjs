@@ -331,16 +331,19 @@ test('local storage survives a restart in a profile apart from the vault folder'
   assert.ok(!readdirSync(app.dirs.dataHome).includes('Velloran Vault'), 'the shell created the vault folder');
 });
 
+// The web processes of a window's program.
+const pageProcesses = (window) =>
+  runningChildren(runningChildren(window.driverPid)[0]).filter((pid) =>
+    readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
+  );
+
 // The e2e screens are Xvfb's, whose GL is Mesa's llvmpipe.
 test('on a GL that runs on the processor the page paints on the processor, unless the user chose', async () => {
   const painting = async (env) => {
     const window = await launch({ env });
     try {
       await window.framesDrawn(5);
-      const [program] = runningChildren(window.driverPid);
-      const [page] = runningChildren(program).filter((pid) =>
-        readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
-      );
+      const [page] = pageProcesses(window);
       const setting = readFileSync(`/proc/${page}/environ`, 'utf8')
         .split('\0')
         .find((entry) => entry.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='));
@@ -382,9 +385,7 @@ test('closing the window from the page ends the program', async () => {
 test('quitting a window whose page crashed ends the program too', async () => {
   const crashed = await launch();
   const [program] = runningChildren(crashed.driverPid);
-  const pages = runningChildren(program).filter((pid) =>
-    readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
-  );
+  const pages = pageProcesses(crashed);
   assert.equal(pages.length, 1, 'one web process');
   process.kill(Number(pages[0]), 'SIGKILL');
   // The driver drops the session once it hears of the crash.
@@ -398,13 +399,13 @@ test('quitting a window whose page crashed ends the program too', async () => {
     'the session outlived its page',
   );
   // The driver says only "page crash or hang"; the program tells why.
-  await settle(
-    () => crashed.output.join('').match(/the page's process ended: .*/)?.[0],
+  const ended = await settle(
+    () => crashed.output.join('').match(/velloran-vault: the page's process ended: .*/)?.[0],
     (line) => line !== undefined,
     "the program's word on its page's end",
     30_000,
   );
-  assert.match(crashed.output.join(''), /velloran-vault: the page's process ended: it crashed/);
+  assert.equal(ended, "velloran-vault: the page's process ended: it crashed");
   await crashed.quit();
   assert.ok(!isRunning(program), 'the program outlived its driver');
 });
