@@ -9,8 +9,8 @@ namespace velloran::shell::detail {
 // A responder for one page message, callable once from any thread: the
 // answer hops to the GTK main loop and settles the page's promise there
 // (success as the reply's JSON value, failure as an Error whose message is
-// the error text). Takes its own references to `reply` and `js`.
-[[nodiscard]] app::Responder main_loop_responder(WebKitScriptMessageReply* reply, JSCContext* js);
+// the error text). Takes its own reference to `reply`.
+[[nodiscard]] app::Responder main_loop_responder(WebKitScriptMessageReply* reply);
 
 // The text of a failure reply: the JSON string decoded, or the JSON text
 // itself when it is not a string.
