@@ -55,6 +55,11 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   std::fflush(stderr);
 }
 
+void report_fresh_context() {
+  std::fprintf(stderr, "velloran-vault: a reply waited for a fresh message context\n");
+  std::fflush(stderr);
+}
+
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
@@ -70,6 +75,8 @@ void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const A
 bool automation_enabled() { return false; }
 
 void offer_to_automation(WebKitWebContext*, WebKitWebView*, const AppConfig&) {}
+
+void report_fresh_context() {}
 
 #endif
 

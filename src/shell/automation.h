@@ -16,4 +16,9 @@ namespace velloran::shell::detail {
 // page's process ended, if it does.
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
 
+// The test build says on standard error when a reply had to wait for a
+// value of the context WebKit converts messages in now ("velloran-vault: a
+// reply waited for a fresh message context"); the product says nothing.
+void report_fresh_context();
+
 }  // namespace velloran::shell::detail

@@ -260,7 +260,7 @@ bool Window::shows_own_origin() const {
 gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Window*>(data);
-  app::Responder respond = detail::main_loop_responder(reply);
+  app::Responder respond = detail::main_loop_responder(reply, jsc_value_get_context(message), self->view_);
   std::string name = string_property(message, "cmd");
   // Only our own pages may call anything at all.
   if (!self->shows_own_origin()) {

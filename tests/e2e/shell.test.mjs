@@ -81,6 +81,29 @@ test('file choosers answer with the chosen path, or null when cancelled', async 
   assert.equal(await saved, target);
 });
 
+// WebKit converts page messages in a context it drops after ten seconds in
+// which it converted none, and a reply must be made in the context WebKit
+// uses at the time. A file chooser held open past those ten seconds is
+// answered all the same, through a fresh context, and so are the messages
+// after it.
+test('a message answered after ten quiet seconds gets its answer, and the next ones theirs', async () => {
+  const fresh = () =>
+    app.output.join('').split('velloran-vault: a reply waited for a fresh message context').length - 1;
+  const before = fresh();
+  const file = path.join(app.dirs.home, 'held-open.vault');
+  writeFileSync(file, '{}');
+  const opened = app.invoke('plugin:dialog|open', { options: { title: 'Held Open' } });
+  await new Promise((resolve) => setTimeout(resolve, 12_000));
+  await app.answerFileDialog(file, { title: 'Held Open' });
+  assert.equal(await opened, file);
+  assert.equal(fresh(), before + 1);
+  const answers = await app.driver.executeAsyncScript(`
+    const done = arguments[0];
+    const asks = Array.from({ length: 200 }, () => window.__VELLORAN_IPC__.invoke('check_vault_exists'));
+    Promise.all(asks).then(done, (error) => done(String(error)));`);
+  assert.deepEqual(new Set(answers), new Set([false]));
+});
+
 test('assets are served decompressed, typed, and without a security policy header', async () => {
   const answers = await app.driver.executeAsyncScript(`
     const done = arguments[0];
