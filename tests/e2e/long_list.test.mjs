@@ -1,6 +1,7 @@
 // A vault of 10,000 items in the real window: after unlocking, a search and
 // clearing it, the list settles on exactly the rows the vault answers, in
-// their order, however the page spreads building them over frames.
+// their order, however the page spreads building them over frames, and it
+// has the height it settles at in every frame on the way.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -71,6 +72,38 @@ async function settlesOn(expected, cmd, args) {
   assert.deepEqual(await shown(), expected);
 }
 
+// Notes the list's height in every frame from now until the next
+// `stopHeights` in which the list shows more than `from` rows: the frames of
+// the list that comes next.
+const startHeights = (from) =>
+  app.eval(
+    `
+    const heights = (window.__heights = []);
+    const frame = () => {
+      const list = document.querySelector('[data-testid=item-list]');
+      if (list && list.querySelectorAll('[data-item-id]').length > arguments[0]) heights.push(list.offsetHeight);
+      if (window.__heights === heights) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  `,
+    from,
+  );
+const stopHeights = () =>
+  app.eval(`
+    const heights = window.__heights;
+    window.__heights = null;
+    return { heights, settled: document.querySelector('[data-testid=item-list]').offsetHeight };
+  `);
+async function keptItsHeight(what) {
+  const { heights, settled } = await stopHeights();
+  assert.ok(heights.length > 0, `no frame showed the list ${what}`);
+  assert.deepEqual(
+    heights.filter((height) => height !== settled),
+    [],
+    `the list grew towards ${settled} px ${what}`,
+  );
+}
+
 before(async () => {
   app = await launchVault();
   makeVault();
@@ -85,11 +118,15 @@ after(async () => {
 test('a list of 10,000 items settles on every row in order after unlock, search and clear', async () => {
   assert.equal(all.length, ITEMS);
   assert.ok(narrowed.length > 0 && narrowed.length < ITEMS);
+  await startHeights(0);
   await app.unlock();
   await settlesOn(all, 'get_all_items', {});
+  await keptItsHeight('after unlock');
   const box = await app.find('input[placeholder="Search items..."]');
   await box.sendKeys('5');
   await settlesOn(narrowed, 'search_items', { query: '5' });
+  await startHeights(narrowed.length);
   await box.sendKeys('\uE003');
   await settlesOn(all, 'get_all_items', {});
+  await keptItsHeight('after the search was cleared');
 });

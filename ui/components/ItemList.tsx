@@ -1,6 +1,15 @@
 import { animate, motion } from 'framer-motion';
 import { FileText } from 'lucide-react';
-import { type MouseEvent, type PointerEvent, type ReactNode, memo, useCallback, useState } from 'react';
+import {
+  type MouseEvent,
+  type PointerEvent,
+  type ReactNode,
+  memo,
+  useCallback,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from 'react';
 import { useNotificationStore } from '../stores/notificationStore';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
@@ -232,10 +241,28 @@ const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDele
   );
 }, sameBlock);
 
-function LongList({ rows, onSelect, onDelete }: RowHandlers & { rows: readonly VaultItem[] }) {
+// The rows still to come keep their room from the first slice on, so the
+// list, and the page's gradient that spans it, keep the height they settle
+// at: where the page grew with every slice, its gradient changed with each,
+// and with it every pixel of the window to draw.
+function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: readonly VaultItem[]; total: number }) {
   const blocks = useRowBlocks(rows);
+  const list = useRef<HTMLDivElement>(null);
+  const pitch = useRef(0);
+  const missing = total - rows.length;
+  // Room below the rows for the ones still to come, at the distance from
+  // one row to the next, read off the first two rows once laid out.
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    if (!pitch.current) {
+      const [first, second] = element.querySelectorAll<HTMLElement>('[data-testid=item-row]');
+      if (first && second) pitch.current = Math.max(0, second.offsetTop - first.offsetTop);
+    }
+    element.style.paddingBottom = missing > 0 && pitch.current ? `${missing * pitch.current}px` : '';
+  }, [missing]);
   return (
-    <div className="[contain:layout_style]" data-testid="item-list">
+    <div ref={list} className="[contain:layout_style]" data-testid="item-list">
       {blocks.map((block, i) => (
         <RowBlockView key={block.key} block={block} first={i === 0} onSelect={onSelect} onDelete={onDelete} />
       ))}
@@ -307,7 +334,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   return (
     <>
       {long ? (
-        <LongList rows={rows} onSelect={setSelectedItem} onDelete={handleDeleteClick} />
+        <LongList rows={rows} total={items.length} onSelect={setSelectedItem} onDelete={handleDeleteClick} />
       ) : (
         <div className="flex flex-col gap-4" data-testid="item-list">
           {rows.map((item, index) => (

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ItemList } from '../components/ItemList';
 import type { VaultItem } from '../stores/types';
 import { item, resetStores } from '../test/testSupport';
-import { rowBlocks, rowSlicing, rowsWithin } from './useRowSlices';
+import { rowBlocks, rowSlicing, rowsWithin, sliceRows } from './useRowSlices';
 
 vi.mock('../src/ipc/bridge');
 
@@ -28,8 +28,10 @@ function settle(expected: VaultItem[]) {
 
 // The product's sizes need lists of thousands of rows, which jsdom takes
 // seconds to build; the same slicing shows as well at a tenth of the sizes.
+// The fake frames come 16 ms apart, which a budget of 16 ms keeps the slices
+// at their first size.
 const productSizes = { ...rowSlicing };
-const small = { wholeList: 40, firstRows: 6, rowsPerFrame: 10, blockRows: 15 };
+const small = { wholeList: 40, firstRows: 6, rowsPerFrame: 10, frameBudget: 16, blockRows: 15 };
 const { wholeList: WHOLE_LIST, firstRows: FIRST_ROWS, rowsPerFrame: ROWS_PER_FRAME } = small;
 const LONG = 100;
 
@@ -54,6 +56,19 @@ describe('rowsWithin', () => {
     ['a short list', short, [], 2, WHOLE_LIST],
   ])('%s', (_, list, rendered, budget, count) => {
     expect(rowsWithin(list, new Set(rendered), budget)).toBe(count);
+  });
+});
+
+describe('sliceRows', () => {
+  it.each([
+    ['the first slice', undefined, 0, 10],
+    ['after a frame within the budget', { at: 100, rows: 10 }, 108, 20],
+    ['after a frame as long as the budget', { at: 100, rows: 30 }, 116, 30],
+    ['after a frame of three budgets', { at: 100, rows: 60 }, 148, 20],
+    ['after a frame far past the budget', { at: 100, rows: 20 }, 1100, 10],
+    ['in the same frame', { at: 100, rows: 40 }, 100, 80],
+  ])('%s', (_, last, now, rows) => {
+    expect(sliceRows(last, now)).toBe(rows);
   });
 });
 
@@ -101,6 +116,14 @@ describe('the list in slices', () => {
     render(<ItemList items={items} />);
     expect(shownIds()).toEqual(ids(items).slice(0, FIRST_ROWS));
     expect(settle(items)).toBe(Math.ceil((LONG - FIRST_ROWS) / ROWS_PER_FRAME));
+  });
+
+  it('takes larger slices while the frames come quicker than the budget', () => {
+    rowSlicing.frameBudget = 64;
+    const items = notes('a', LONG);
+    render(<ItemList items={items} />);
+    // 6 at once, then 10, 20, 40 and the last 24.
+    expect(settle(items)).toBe(4);
   });
 
   it('drops the slices of an older list once a newer one arrives', () => {
