@@ -54,7 +54,7 @@ test('the warning sign of the security tab is drawn by the bundled emoji font, a
 
   // Inked columns per row: a triangle widens downwards, a bar does not.
   await app.screenshot('emoji-warning-sign');
-  const image = decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+  const image = decodePng(await app.shot());
   const scale = image.width / (await app.eval('return innerWidth'));
   const { x, y, w, h } = glyph.both;
   const pixel = (px, py) => {

@@ -35,6 +35,7 @@
 //   await app.framesDrawn(count)   resolves once the page has drawn `count` more frames
 //   await app.type(css, text, { clear })                waits for a field, then types into it
 //   await app.text(css)            the element's visible text
+//   await app.shot()               the window's pixels now, as PNG bytes
 //   await app.screenshot(name)     saves artifacts/screenshots/<name>.png, returns its path
 //   await app.answerFileDialog(path, { title })         types `path` into the open GTK file
 //                                  chooser (xdotool: ctrl+l, type --delay 120, Return) until the
@@ -416,6 +417,20 @@ const FRAMES_DRAWN = `
   const frame = () => (++drawn >= count ? done(drawn) : requestAnimationFrame(frame));
   requestAnimationFrame(frame);`;
 
+const SHOT_STARTS = `
+  const dot = document.createElement('div');
+  dot.id = 'shot-keeps-drawing';
+  dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;background:#000;pointer-events:none';
+  document.documentElement.append(dot);
+  let frames = 0;
+  const tick = () => {
+    if (!dot.isConnected) return;
+    dot.style.opacity = frames++ % 2 ? '0' : '0.001';
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+const SHOT_ENDS = `document.getElementById('shot-keeps-drawing')?.remove();`;
+
 // Until the page has loaded and its bridge is ready. A command that reaches
 // a page on its way out fails; the next poll asks the new one.
 async function waitForPage(driver, timeout) {
@@ -531,6 +546,19 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
       args,
     );
 
+  // The driver's screenshot waits for the page's next drawing, which an idle
+  // page never makes when it is drawn without compositing. A pixel that
+  // changes by less than one step of colour in every frame until the shot is
+  // taken makes one at any load.
+  const shot = async () => {
+    await driver.executeScript(SHOT_STARTS);
+    try {
+      return Buffer.from(await driver.takeScreenshot(), 'base64');
+    } finally {
+      await driver.executeScript(SHOT_ENDS);
+    }
+  };
+
   // The first element of `css`, visible unless `visible` is false; one that
   // leaves the page while it is looked at is looked for again.
   const waitFor = async (css, { timeout = DEFAULT_TIMEOUT, visible = true } = {}) => {
@@ -628,23 +656,11 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
     async text(css) {
       return (await waitFor(css)).getText();
     },
+    shot,
     async screenshot(name) {
       await mkdir(screenshotDir, { recursive: true });
       const file = path.join(screenshotDir, `${name}.png`);
-      // The driver's screenshot waits for the page's next rendering update,
-      // which an idle page never makes; a near-invisible pixel that moves
-      // for a second provides one.
-      await driver.executeScript(`
-        const dot = document.createElement('div');
-        dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
-        document.documentElement.append(dot);
-        let frames = 0;
-        const tick = () => {
-          dot.style.transform = 'translateX(' + (frames % 2) + 'px)';
-          if (++frames < 60) requestAnimationFrame(tick); else dot.remove();
-        };
-        requestAnimationFrame(tick);`);
-      await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+      await writeFile(file, await shot());
       return file;
     },
     async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {

@@ -21,7 +21,7 @@ const frames = (app) =>
   app.driver.executeAsyncScript(
     `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
   );
-const shot = async (app) => decodePng(Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+const shot = async (app) => decodePng(await app.shot());
 
 export async function ringPixels(app, box) {
   const focused = await shot(app);
