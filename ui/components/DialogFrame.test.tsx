@@ -41,3 +41,30 @@ describe('DialogFrame backdrop', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('DialogFrame on the body', () => {
+  // The page blurs itself behind dialogs by this mark where the engine draws
+  // no backdrop blur: it stays while any dialog is open, a second one stacked
+  // on the first included, and goes with the last.
+  it('marks the body while any dialog is open', () => {
+    const stacked = (second: boolean) => (
+      <>
+        <DialogFrame onClose={() => undefined} panelClassName="" label="First">
+          <p>first</p>
+        </DialogFrame>
+        {second && (
+          <DialogFrame onClose={() => undefined} panelClassName="" label="Second">
+            <p>second</p>
+          </DialogFrame>
+        )}
+      </>
+    );
+    const open = () => document.body.classList.contains('dialog-open');
+    const { rerender, unmount } = render(stacked(true));
+    expect(open()).toBe(true);
+    rerender(stacked(false));
+    expect(open()).toBe(true);
+    unmount();
+    expect(open()).toBe(false);
+  });
+});

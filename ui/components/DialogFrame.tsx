@@ -28,6 +28,9 @@ function tabStops(panel: HTMLElement): HTMLElement[] {
 
 // Open panels, the most recent last: only that one keeps the keyboard.
 const openPanels: HTMLElement[] = [];
+// On the body while any panel is open: where the engine draws no backdrop
+// blur, the page then blurs itself (index.css).
+const DIALOG_OPEN = 'dialog-open';
 
 // WebKitGTK names Shift+Tab's key "Unidentified" (the keyboard sends
 // ISO_Left_Tab); its code stays "Tab".
@@ -89,13 +92,19 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
     const panel = panelRef.current;
     if (!panel) return;
     openPanels.push(panel);
-    if (openPanels.length === 1) document.addEventListener('keydown', onTab, true);
+    if (openPanels.length === 1) {
+      document.addEventListener('keydown', onTab, true);
+      document.body.classList.add(DIALOG_OPEN);
+    }
     const stops = tabStops(panel);
     const first = stops.find((e) => FIELD.test(e.tagName)) ?? stops.find((e) => e.tagName === 'BUTTON') ?? panel;
     first.focus();
     return () => {
       openPanels.splice(openPanels.indexOf(panel), 1);
-      if (openPanels.length === 0) document.removeEventListener('keydown', onTab, true);
+      if (openPanels.length === 0) {
+        document.removeEventListener('keydown', onTab, true);
+        document.body.classList.remove(DIALOG_OPEN);
+      }
       if (opener instanceof HTMLElement && opener.isConnected) opener.focus();
     };
   }, [opener]);

@@ -51,7 +51,7 @@ export function App() {
       <TitleBar />
       {/* What scrolls into view (a control taking the focus) stops clear of the title bar and of the
           window's bottom edge, its focus ring included. */}
-      <div className="h-screen overflow-auto scroll-pt-14 scroll-pb-2">{screen}</div>
+      <div className="under-dialogs h-screen overflow-auto scroll-pt-14 scroll-pb-2">{screen}</div>
       <NotificationContainer />
     </div>
   );
