@@ -24,9 +24,8 @@ if [[ ! -d ui/node_modules/selenium-webdriver ]]; then
 fi
 
 export VELLORAN_BUILD_DIR=$build
-# Compositing stays on: without it (WEBKIT_DISABLE_COMPOSITING_MODE=1, or the
-# policy "never") this WebKit stops drawing once Tab has focused the document
-# form's file chooser, until the next input event (document_chooser hangs).
+# Xvfb's GL is Mesa's llvmpipe, so the windows draw without compositing, as
+# on any machine without a graphics card.
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 mkdir -p artifacts/screenshots
 

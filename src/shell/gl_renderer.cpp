@@ -22,4 +22,13 @@ bool is_software_renderer(std::string_view renderer) {
                              [&](std::string_view word) { return contains_ignoring_case(renderer, word); });
 }
 
+PagePainting painting_for(std::optional<std::string_view> renderer, bool user_painter,
+                          bool user_compositing) {
+  const bool software = renderer && is_software_renderer(*renderer);
+  // Without any GL there is no graphics card to composite on; WebKit then
+  // paints on the processor by itself.
+  return {.processor_painter = software && !user_painter,
+          .without_compositing = (software || !renderer) && !user_compositing};
+}
+
 }  // namespace velloran::shell

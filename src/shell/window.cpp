@@ -27,7 +27,6 @@ NavigationTarget navigation_target(std::string_view uri) {
 // The web view's own profile (local storage, cache) lives under the
 // application identifier, never inside the vault's data folder.
 WebKitWebContext* new_web_context(const AppConfig& config) {
-  choose_page_painting();
   const std::filesystem::path data =
       std::filesystem::path(g_get_user_data_dir()) / config.identifier / "webview";
   const std::filesystem::path cache =
@@ -83,6 +82,8 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
   std::unique_ptr<Window> self(new Window(context, std::move(sink)));
   const WindowConfig& config = context.config.window;
 
+  // Chosen before WebKit starts the page's processes, which read the choice.
+  const bool without_compositing = choose_page_painting();
   self->web_context_ = new_web_context(context.config);
   webkit_web_context_register_uri_scheme(self->web_context_, std::string(kAssetScheme).c_str(),
                                          &Window::serve_asset, self.get(), nullptr);
@@ -115,6 +116,9 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (without_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", self->web_context_, "user-content-manager", content, "settings",

@@ -361,7 +361,7 @@ const pageProcesses = (window) =>
   );
 
 // The e2e screens are Xvfb's, whose GL is Mesa's llvmpipe.
-test('on a GL that runs on the processor the page paints on the processor, unless the user chose', async () => {
+test('on a GL that runs on the processor the page is drawn without compositing and painted on the processor, unless the user chose', async () => {
   const painting = async (env) => {
     const window = await launch({ env });
     try {
@@ -373,17 +373,27 @@ test('on a GL that runs on the processor the page paints on the processor, unles
       const threads = readdirSync(`/proc/${page}/task`).map((task) =>
         readFileSync(`/proc/${page}/task/${task}/comm`, 'utf8').trim(),
       );
-      return { setting, gpuPainters: threads.filter((name) => name === 'SkiaGPUWorker').length };
+      // What the engine tells the page: 3D transforms exist only where it composites.
+      const composited = await window.eval(`return matchMedia('(-webkit-transform-3d)').matches`);
+      return { setting, gpuPainters: threads.filter((name) => name === 'SkiaGPUWorker').length, composited };
     } finally {
       await window.quit();
     }
   };
-  assert.deepEqual(await painting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined }), {
+  const display = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, WEBKIT_DISABLE_COMPOSITING_MODE: undefined };
+  assert.deepEqual(await painting(display), {
     setting: 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=1',
     gpuPainters: 0,
+    composited: false,
   });
-  const chosen = await painting({ WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' });
-  assert.equal(chosen.setting, 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=0');
+  const painter = await painting({ ...display, WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' });
+  assert.equal(painter.setting, 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=0');
+  assert.equal(painter.composited, false);
+  assert.deepEqual(await painting({ ...display, WEBKIT_DISABLE_COMPOSITING_MODE: '0' }), {
+    setting: 'WEBKIT_SKIA_ENABLE_CPU_RENDERING=1',
+    gpuPainters: 0,
+    composited: true,
+  });
 });
 
 test('closing the window from the page ends the program', async () => {

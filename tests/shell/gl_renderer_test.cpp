@@ -28,5 +28,29 @@ TEST(GlRenderer, TellsProcessorRasterisersFromGraphicsCards) {
   }
 }
 
+TEST(GlRenderer, ChoosesHowThePageIsDrawnUnlessTheUserDid) {
+  struct Case {
+    std::optional<std::string_view> renderer;
+    bool user_painter;
+    bool user_compositing;
+    bool processor_painter;
+    bool without_compositing;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false, true, true},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true, false, false, true},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", false, true, true, false},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true, true, false, false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false, false, false, false},
+      {std::nullopt, false, false, false, true},
+      {std::nullopt, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const PagePainting painting = painting_for(c.renderer, c.user_painter, c.user_compositing);
+    EXPECT_EQ(painting.processor_painter, c.processor_painter) << c.renderer.value_or("no GL");
+    EXPECT_EQ(painting.without_compositing, c.without_compositing) << c.renderer.value_or("no GL");
+  }
+}
+
 }  // namespace
 }  // namespace velloran::shell
