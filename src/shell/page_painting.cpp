@@ -1,11 +1,12 @@
 // WebKit paints the page's tiles with Skia through GL on threads of its own,
 // then composites them through GL. On a processor-run GL both cost more than
-// drawing the page on the processor in one pass: a start settles in half the
-// time without compositing, and a keystroke at 1,000 rows answers in a
-// quarter. Mesa's software rasteriser of Debian 12 also crashes under the
-// painting threads (segfaults in swrast_dri.so), taking the page with it, so
-// the processor painter is chosen there too: it also paints the canvases, and
-// it keeps the page up where the user turns compositing back on.
+// drawing the page on the processor in one pass: without compositing a
+// keystroke at 1,000 rows takes half the processor time, a scrolled frame a
+// quarter, and the window's processes hold a fifth less memory. Mesa's
+// software rasteriser of Debian 12 also crashes under the painting threads
+// (segfaults in swrast_dri.so), taking the page with it, so the processor
+// painter is chosen there as well: it keeps the page up where the user turns
+// compositing back on.
 
 #include "shell/page_painting.h"
 
