@@ -3,7 +3,9 @@
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
-NPM        ?= npm
+# npm through the wrapper that finds, or installs in scripts/node, a Node.js
+# the page's tools run on (Debian 12's own is too old for them).
+NPM        ?= $(CURDIR)/scripts/page-node.sh npm
 UI_DIR     := ui
 STAMP      := $(BUILD)/.stamps
 
@@ -17,7 +19,7 @@ deps:
 	@scripts/install-deps.sh
 
 NODE_MODULES := $(UI_DIR)/node_modules/.package-lock.json
-$(NODE_MODULES): $(UI_DIR)/package-lock.json
+$(NODE_MODULES): $(UI_DIR)/package-lock.json | deps
 	cd $(UI_DIR) && $(NPM) ci --no-audit --no-fund
 
 # The page is built again only when one of its files is newer than the build

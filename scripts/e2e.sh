@@ -22,6 +22,9 @@ if [[ ! -d ui/node_modules/selenium-webdriver ]]; then
   echo "e2e: ui/node_modules is missing (cd ui && npm ci)" >&2
   exit 1
 fi
+# The runner and selenium-webdriver need a newer Node.js than Debian 12's:
+# found (or installed) once here, before the files start side by side.
+scripts/page-node.sh node --version >/dev/null || exit 1
 
 export VELLORAN_BUILD_DIR=$build
 # Xvfb's GL is Mesa's llvmpipe, so the windows draw without compositing, as
@@ -87,7 +90,7 @@ run_file() {
   fi
   # A file still running after its limit has hung: it is ended (the
   # harness's SIGTERM handler kills its windows) and counts as failed.
-  timeout -k 20 "$file_limit" node --test --test-reporter=spec "$file"
+  timeout -k 20 "$file_limit" scripts/page-node.sh node --test --test-reporter=spec "$file"
   local status=$?
   ((status == 124)) && echo "e2e: $file was ended after ${file_limit}s"
   if [[ -n $wm ]]; then
