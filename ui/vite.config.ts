@@ -14,6 +14,9 @@ if (env?.VITEST) {
 export default defineConfig({
   plugins: [react()],
   base: '/',
+  // Vitest starts a server of Vite's too; named by address, it needs no
+  // lookup of "localhost", which a bare system may not have in /etc/hosts.
+  server: { host: '127.0.0.1' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -390,6 +390,9 @@ TEST(BackupExport, TakesNamesUpToTheSystemsLimit) {
 TEST(BackupExport, WritesOnlyWhereADirectWriteCould) {
   TempFolder home;
   const auto user = ordinary_user();
+  if (user && !runs_programs_as(*user)) {
+    GTEST_SKIP() << "no program runs as user " << *user << " here: the root folder is closed to others";
+  }
   const std::filesystem::path backups = home.path() / "backups";
   const std::filesystem::path locked = home.path() / "locked";
   std::filesystem::create_directory(backups);

@@ -59,6 +59,23 @@ inline std::optional<uid_t> ordinary_user() {
   return ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
 }
 
+// Whether a program runs as that user here at all: in a root folder closed
+// to others (a chroot made in a private folder, say) no user but root can
+// load the system's libraries.
+inline bool runs_programs_as(uid_t user) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(122);
+    char name[] = "true";
+    char* argv[] = {name, nullptr};
+    char* envp[] = {nullptr};
+    ::execve("/bin/true", argv, envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Hands a folder made by the tests to the user the child runs as.
 inline void give_to(const std::filesystem::path& path, std::optional<uid_t> user) {
   if (user) {
