@@ -1,10 +1,11 @@
 import { motion } from 'framer-motion';
 import { Minus, Square, SquareMinus, X } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
+import { busyButton } from '../lib/busyButton';
 import { appWindow } from '../src/ipc/bridge';
 import { useThemeStore } from '../stores/themeStore';
 
-// After a maximise toggle the button stays disabled this long, so that a
+// After a maximise toggle the button stays busy this long, so that a
 // quick second press cannot race the window manager.
 export const MAXIMIZE_SETTLE_MS = 500;
 
@@ -111,8 +112,7 @@ export function TitleBar() {
           type="button"
           aria-label={isMaximized ? 'Restore' : 'Maximize'}
           title={isMaximized ? 'Restore' : 'Maximize'}
-          onClick={toggleMaximize}
-          disabled={isBusy}
+          {...busyButton(isBusy, toggleMaximize)}
           className={`${SQUARE_BUTTON} text-gray-600 hover:text-gray-800 hover:bg-gray-200 dark:text-white/70 dark:hover:text-white dark:hover:bg-white/10${
             isBusy ? ' opacity-50 cursor-not-allowed' : ''
           }`}
