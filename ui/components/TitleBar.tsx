@@ -90,7 +90,7 @@ export function TitleBar() {
     <div
       data-drag-region
       className={
-        'under-dialogs absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
+        'title-bar-glass under-dialogs absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
         'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80 ' +
         'dark:border-white/20 dark:from-slate-900 dark:via-purple-900 dark:to-slate-900 dark:backdrop-filter-none'
       }
