@@ -16,13 +16,25 @@ const xdotool = async (...args) => (await execFileAsync('xdotool', args)).stdout
 // The program's X class, both parts.
 const WINDOW_CLASS = '^io\\.velloran\\.vault$';
 
-// Each test file has an X screen of its own, so the visible window of the
-// program's class is this program's; a file chooser has another class.
+// The area of the X window `id`, 0 once it has gone.
+async function area(id) {
+  const geometry = await xdotool('getwindowgeometry', id).catch(() => '');
+  const [, width, height] = geometry.match(/Geometry: (\d+)x(\d+)/) ?? [0, 0, 0];
+  return Number(width) * Number(height);
+}
+
+// Each test file has an X screen of its own, so the visible windows of the
+// program's class are this program's; its tooltips share the class, and the
+// window is the largest of them. A file chooser has another class.
 async function programWindow(timeout = 30_000) {
   const deadline = Date.now() + timeout;
   for (;;) {
-    const ids = await xdotool('search', '--onlyvisible', '--class', WINDOW_CLASS).catch(() => '');
-    if (ids) return ids.split('\n')[0];
+    const found = await xdotool('search', '--onlyvisible', '--class', WINDOW_CLASS).catch(() => '');
+    const ids = found ? found.split('\n') : [];
+    if (ids.length > 0) {
+      const areas = await Promise.all(ids.map(area));
+      return ids[areas.indexOf(Math.max(...areas))];
+    }
     if (Date.now() > deadline) throw new Error('no window of the program is on the screen');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
