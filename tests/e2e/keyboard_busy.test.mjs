@@ -1,7 +1,7 @@
 // Controls that wait for their own work, driven by keys through the X
-// server as a keyboard sends them: each keeps the focus while it works, Tab
-// goes on from it in the form's order once it is done, and a button pressed
-// with Enter is back at its rest size afterwards. Each test has a window and
+// server as a keyboard sends them: each keeps the focus while it works, or
+// gets it back when it is done, Tab goes on from it in the form's order,
+// and a button pressed with Enter is back at its rest size afterwards. Each test has a window and
 // vault of its own.
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -126,4 +126,17 @@ test('an export started with Enter keeps the focus on its button, back at its re
     .catch(() => assert.fail(`after the export: ${JSON.stringify(last)}`));
   await keys.press('Tab');
   await waitForFocus('Enter password to decrypt backup', 'Tab after the export');
+});
+
+test('after a wrong master password the field has the focus again, and the right one typed there unlocks', async () => {
+  await app.reload();
+  await app.click('input[aria-label="Master password"]');
+  const keys = await xKeys();
+  await keys.type('not my password');
+  await keys.press('Return');
+  await app.waitForText('body', 'attempts remaining', { timeout: LIMIT });
+  await waitForFocus('Master password', 'after the failed unlock');
+  await keys.type(MASTER);
+  await keys.press('Return');
+  await app.waitForDashboard(LIMIT);
 });
