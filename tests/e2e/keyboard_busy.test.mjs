@@ -136,6 +136,8 @@ test('after a wrong master password the field has the focus again, and the right
   await keys.press('Return');
   await app.waitForText('body', 'attempts remaining', { timeout: LIMIT });
   await waitForFocus('Master password', 'after the failed unlock');
+  // The wrong text stays in the field, as typed: replaced by the right one.
+  await keys.press('ctrl+a');
   await keys.type(MASTER);
   await keys.press('Return');
   await app.waitForDashboard(LIMIT);
