@@ -144,7 +144,7 @@ describe('password form', () => {
     await click('Generate password');
     expect(screen.getByPlaceholderText('Enter password')).toHaveValue('mine');
     expect(toasts().map((t) => t.title)).toEqual(['Generation failed']);
-    expect(screen.getByRole('button', { name: 'Generate password' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Generate password' })).not.toHaveAttribute('aria-disabled');
   });
 
   it('keeps what was typed across tab switches', async () => {

@@ -50,7 +50,7 @@ describe('BackupModal', () => {
     await userEvent.click(screen.getByRole('button', { name: /Export Vault Backup/ }));
     expect(onClose).not.toHaveBeenCalled();
     expect(exportField()).toHaveValue('b pw');
-    expect(screen.getByRole('button', { name: /Export Vault Backup/ })).toBeEnabled();
+    expect(screen.getByRole('button', { name: /Export Vault Backup/ })).not.toHaveAttribute('aria-disabled');
     expect(toasts()).toEqual([]);
   });
 
@@ -65,16 +65,19 @@ describe('BackupModal', () => {
     expect(importField()).toHaveValue('wrong');
   });
 
-  it('disables both buttons while an import runs', async () => {
+  it('makes both buttons busy while an import runs, ignoring a second press', async () => {
     let finish: (path: string | null) => void = () => undefined;
     vi.mocked(openDialog).mockReturnValue(new Promise((resolve) => (finish = resolve)));
     show();
     await userEvent.type(importField(), 'pw');
     await userEvent.click(screen.getByRole('button', { name: /Import Vault Backup/ }));
-    expect(screen.getByRole('button', { name: /Importing\.\.\./ })).toBeDisabled();
-    expect(screen.getByRole('button', { name: /Export Vault Backup/ })).toBeDisabled();
+    expect(screen.getByRole('button', { name: /Importing\.\.\./ })).toHaveAttribute('aria-disabled', 'true');
+    const exportButton = screen.getByRole('button', { name: /Export Vault Backup/ });
+    expect(exportButton).toHaveAttribute('aria-disabled', 'true');
+    await userEvent.click(exportButton);
+    expect(saveDialog).not.toHaveBeenCalled();
     finish(null);
-    expect(await screen.findByRole('button', { name: /Import Vault Backup/ })).toBeEnabled();
+    expect(await screen.findByRole('button', { name: /Import Vault Backup/ })).not.toHaveAttribute('aria-disabled');
   });
 
   it('masks the fields until their eye button is pressed, with password managers kept out', async () => {

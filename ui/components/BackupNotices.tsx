@@ -102,7 +102,7 @@ export type BackupAction = keyof typeof actions;
 
 export function backupActionClass(action: BackupAction): string {
   return (
-    'w-full flex items-center justify-center space-x-3 px-6 py-4 bg-gradient-to-r text-white font-semibold rounded-xl disabled:opacity-50 disabled:cursor-not-allowed ' +
+    'w-full flex items-center justify-center space-x-3 px-6 py-4 bg-gradient-to-r text-white font-semibold rounded-xl aria-disabled:opacity-50 aria-disabled:cursor-not-allowed ' +
     actions[action].gradient
   );
 }

@@ -3,6 +3,7 @@ import { BackupActionLabel, backupActionClass, type BackupAction } from './Backu
 import { BackupPasswordField } from './BackupPasswordField';
 import type { BackupForm } from '../hooks/useBackupForms';
 import { handleExport, handleImport } from '../lib/backupFlows';
+import { busyButton } from '../lib/busyButton';
 
 const sections = {
   export: {
@@ -68,8 +69,7 @@ export function BackupSection({ action, form, busy, hint, lifted = true, onSucce
       <motion.button
         type="button"
         {...press}
-        disabled={busy}
-        onClick={() => run({ password: form.password, setBusy: form.setWorking, onSuccess })}
+        {...busyButton(busy, () => run({ password: form.password, setBusy: form.setWorking, onSuccess }))}
         className={backupActionClass(action)}
       >
         <BackupActionLabel action={action} working={form.working} />

@@ -33,12 +33,13 @@ describe('ConfirmDialog', () => {
     expect(screen.getByRole('button', { name: 'Confirm' })).toHaveClass(colour);
   });
 
-  it('while loading disables both buttons but still closes by the close button and backdrop', async () => {
+  it('while loading makes both buttons busy but still closes by the close button and backdrop', async () => {
     const { onClose, onConfirm } = show({ isLoading: true });
     const confirm = screen.getByRole('button', { name: 'Processing...' });
-    expect(confirm).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Cancel' })).toBeDisabled();
+    const cancel = screen.getByRole('button', { name: 'Cancel' });
+    for (const button of [confirm, cancel]) expect(button).toHaveAttribute('aria-disabled', 'true');
     await userEvent.click(confirm);
+    await userEvent.click(cancel);
     expect(onConfirm).not.toHaveBeenCalled();
     await userEvent.click(screen.getByRole('button', { name: 'Close' }));
     await userEvent.click(screen.getByTestId('dialog-backdrop'));

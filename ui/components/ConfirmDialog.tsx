@@ -1,5 +1,6 @@
 import { TriangleAlert, X } from 'lucide-react';
 import { DialogFrame } from './DialogFrame';
+import { busyButton } from '../lib/busyButton';
 import { dialogStyles } from '../lib/dialogStyles';
 
 export type ConfirmType = 'danger' | 'warning' | 'info';
@@ -57,16 +58,14 @@ export function ConfirmDialog({
       <div className="flex items-center justify-end space-x-3 p-6 border-t border-white/20">
         <button
           type="button"
-          onClick={onClose}
-          disabled={isLoading}
+          {...busyButton(isLoading, onClose)}
           className={'px-4 py-2 rounded-lg font-medium transition-colors text-ink-soft hover:bg-wash' + busy}
         >
           {cancelText}
         </button>
         <button
           type="button"
-          onClick={onConfirm}
-          disabled={isLoading}
+          {...busyButton(isLoading, onConfirm)}
           className={'px-6 py-2 rounded-lg font-medium transition-colors ' + style.button + busy}
         >
           {isLoading ? 'Processing...' : confirmText}

@@ -28,6 +28,10 @@ function tabStops(panel: HTMLElement): HTMLElement[] {
 
 // Open panels, the most recent last: only that one keeps the keyboard.
 const openPanels: HTMLElement[] = [];
+// The control of each open panel that last had the focus. The engine leaves
+// the focus on the body when the focused control turns disabled or leaves
+// the page; Tab then goes on from where that control was.
+const lastFocused = new WeakMap<HTMLElement, Element>();
 // On the body while any panel is open: where the engine draws no backdrop
 // blur, the page then blurs itself (index.css).
 const DIALOG_OPEN = 'dialog-open';
@@ -49,14 +53,15 @@ function onTab(event: KeyboardEvent) {
     return;
   }
   const n = stops.length;
-  const current = document.activeElement;
+  const focused = document.activeElement;
+  const current = !focused || focused === document.body ? (lastFocused.get(panel) ?? focused) : focused;
   const index = stops.indexOf(current as HTMLElement);
   let next: number;
   if (index !== -1) {
     next = (index + (event.shiftKey ? n - 1 : 1)) % n;
   } else if (current instanceof Node && panel.contains(current)) {
-    // On a spot between stops (the panel itself, plain text): step from
-    // there in document order.
+    // On a spot between stops (the panel itself, plain text, a control
+    // that is disabled now): step from there in document order.
     const after = stops.findIndex((s) => current.compareDocumentPosition(s) & Node.DOCUMENT_POSITION_FOLLOWING);
     if (!event.shiftKey) next = after === -1 ? 0 : after;
     else next = after <= 0 ? n - 1 : after - 1;
@@ -92,6 +97,8 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
     const panel = panelRef.current;
     if (!panel) return;
     openPanels.push(panel);
+    const remember = (event: FocusEvent) => lastFocused.set(panel, event.target as Element);
+    panel.addEventListener('focusin', remember);
     if (openPanels.length === 1) {
       document.addEventListener('keydown', onTab, true);
       document.body.classList.add(DIALOG_OPEN);
@@ -100,6 +107,7 @@ export function DialogFrame({ onClose, panelClassName, children, label }: Dialog
     const first = stops.find((e) => FIELD.test(e.tagName)) ?? stops.find((e) => e.tagName === 'BUTTON') ?? panel;
     first.focus();
     return () => {
+      panel.removeEventListener('focusin', remember);
       openPanels.splice(openPanels.indexOf(panel), 1);
       if (openPanels.length === 0) {
         document.removeEventListener('keydown', onTab, true);

@@ -97,7 +97,7 @@ export function Dropdown<T>({
             transition={{ duration: 0.1 }}
             data-placement={placement}
             className={
-              'absolute left-0 right-0 rounded-lg shadow-xl border z-50 max-h-48 overflow-y-auto ' +
+              'menu-glass absolute left-0 right-0 rounded-lg shadow-xl border z-50 max-h-48 overflow-y-auto ' +
               (up ? 'bottom-full mb-1 ' : 'top-full mt-1 ') +
               'bg-white/90 border-white/30 backdrop-blur-xl shadow-lg dark:bg-slate-800/95 dark:border-white/20 dark:shadow-xl'
             }

@@ -39,7 +39,8 @@ const OFF_SCREEN = { opacity: 0, x: 300, scale: 0.8 };
 export function NotificationToast({ notification }: { notification: Notification }) {
   const removeNotification = useNotificationStore((s) => s.removeNotification);
   // Types from outside the known four are drawn as information.
-  const look = Object.hasOwn(LOOKS, notification.type) ? LOOKS[notification.type] : LOOKS.info;
+  const tone = Object.hasOwn(LOOKS, notification.type) ? notification.type : 'info';
+  const look = LOOKS[tone];
   const Icon = look.icon;
 
   return (
@@ -49,7 +50,8 @@ export function NotificationToast({ notification }: { notification: Notification
       animate={{ opacity: 1, x: 0, scale: 1 }}
       exit={OFF_SCREEN}
       transition={{ type: 'spring', stiffness: 300, damping: 30 }}
-      className={`max-w-sm w-full border rounded-xl p-4 shadow-lg backdrop-blur-sm ${look.box}`}
+      data-tone={tone}
+      className={`toast-glass max-w-sm w-full border rounded-xl p-4 shadow-lg backdrop-blur-sm ${look.box}`}
     >
       <div className="flex items-start gap-3">
         <Icon size={20} className={`flex-shrink-0 ${look.iconColour}`} />

@@ -44,7 +44,7 @@ describe('TitleBar', () => {
     fireEvent.click(middle());
     await flush();
     expect(middleIcon()).toBe('square-minus');
-    expect(middle()).toBeDisabled();
+    expect(middle()).toHaveAttribute('aria-disabled', 'true');
     expect(middle()).toHaveClass('opacity-50', 'cursor-not-allowed');
 
     await act(async () => vi.advanceTimersByTime(100));
@@ -53,9 +53,9 @@ describe('TitleBar', () => {
     expect(win.toggleMaximize).toHaveBeenCalledTimes(1);
 
     await act(async () => vi.advanceTimersByTime(399));
-    expect(middle()).toBeDisabled();
+    expect(middle()).toHaveAttribute('aria-disabled', 'true');
     await act(async () => vi.advanceTimersByTime(1));
-    expect(middle()).toBeEnabled();
+    expect(middle()).not.toHaveAttribute('aria-disabled');
     fireEvent.click(middle());
     await flush();
     expect(win.toggleMaximize).toHaveBeenCalledTimes(2);
@@ -70,7 +70,7 @@ describe('TitleBar', () => {
     await flush();
     expect(middleIcon()).toBe('square');
     await act(async () => vi.advanceTimersByTime(500));
-    expect(middle()).toBeEnabled();
+    expect(middle()).not.toHaveAttribute('aria-disabled');
   });
 
   it('minimises and closes, ignoring failures', async () => {

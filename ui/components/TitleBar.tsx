@@ -1,10 +1,11 @@
 import { motion } from 'framer-motion';
 import { Minus, Square, SquareMinus, X } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
+import { busyButton } from '../lib/busyButton';
 import { appWindow } from '../src/ipc/bridge';
 import { useThemeStore } from '../stores/themeStore';
 
-// After a maximise toggle the button stays disabled this long, so that a
+// After a maximise toggle the button stays busy this long, so that a
 // quick second press cannot race the window manager.
 export const MAXIMIZE_SETTLE_MS = 500;
 
@@ -89,7 +90,7 @@ export function TitleBar() {
     <div
       data-drag-region
       className={
-        'under-dialogs absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
+        'title-bar-glass under-dialogs absolute top-0 left-0 z-50 w-full h-12 px-4 flex items-center select-none border-b backdrop-blur-sm ' +
         'border-gray-200 bg-gradient-to-r from-white/80 via-blue-50/80 to-white/80 ' +
         'dark:border-white/20 dark:from-slate-900 dark:via-purple-900 dark:to-slate-900 dark:backdrop-filter-none'
       }
@@ -111,8 +112,7 @@ export function TitleBar() {
           type="button"
           aria-label={isMaximized ? 'Restore' : 'Maximize'}
           title={isMaximized ? 'Restore' : 'Maximize'}
-          onClick={toggleMaximize}
-          disabled={isBusy}
+          {...busyButton(isBusy, toggleMaximize)}
           className={`${SQUARE_BUTTON} text-gray-600 hover:text-gray-800 hover:bg-gray-200 dark:text-white/70 dark:hover:text-white dark:hover:bg-white/10${
             isBusy ? ' opacity-50 cursor-not-allowed' : ''
           }`}

@@ -1,6 +1,6 @@
 import { motion } from 'framer-motion';
 import { LoaderCircle, Lock, TriangleAlert } from 'lucide-react';
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { SecretInput } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
 import { dropIn, rise } from '../lib/motion';
@@ -112,6 +112,16 @@ export function LoginScreen() {
   const cannotSubmit = inputBlocked || password.trim() === '';
   const remaining = MAX_ATTEMPTS - failedAttempts;
 
+  // The field is disabled while an unlock runs and during a lock-out, and
+  // the engine then leaves the focus on the body. Once it takes input again
+  // it takes the focus back, unless the user has put the focus elsewhere.
+  const formRef = useRef<HTMLFormElement>(null);
+  useEffect(() => {
+    if (inputBlocked) return;
+    const focused = document.activeElement;
+    if (!focused || focused === document.body) formRef.current?.querySelector('input')?.focus();
+  }, [inputBlocked]);
+
   return (
     <AuthScreenFrame>
       <motion.div {...dropIn} transition={{ delay: 0.2 }} className="glass rounded-3xl p-8 text-center">
@@ -134,7 +144,7 @@ export function LoginScreen() {
           <span className="text-sm">Encrypted offline • AES-256</span>
         </motion.div>
 
-        <motion.form {...rise(0.7)} onSubmit={submit} className="space-y-6">
+        <motion.form ref={formRef} {...rise(0.7)} onSubmit={submit} className="space-y-6">
           <div>
             <SecretInput
               value={password}

@@ -166,14 +166,16 @@ describe('SetupWizard confirm step', () => {
     invokeMock.mockImplementationOnce(() => new Promise((_, reject) => (finish = reject)) as Promise<never>);
     await toConfirmStep('longenough');
     fireEvent.click(button('Create Vault'));
-    expect(await screen.findByRole('button', { name: 'Creating Vault...' })).toBeDisabled();
+    const busy = await screen.findByRole('button', { name: 'Creating Vault...' });
+    expect(busy).toHaveAttribute('aria-disabled', 'true');
+    fireEvent.click(busy);
     await act(async () => finish('Invalid master password'));
     expect(lastToast()).toMatchObject({
       type: 'error',
       title: 'Setup failed',
       message: 'Failed to create vault. Please try again.',
     });
-    expect(button('Create Vault')).toBeEnabled();
+    expect(button('Create Vault')).not.toHaveAttribute('aria-disabled');
     expect(invokeMock).toHaveBeenCalledTimes(1);
   });
 });

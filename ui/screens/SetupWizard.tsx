@@ -3,6 +3,7 @@ import { CircleAlert, CircleCheckBig, Lock, Shield } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { SecretInput, noAutofill } from '../components/SecretInput';
 import { AuthScreenFrame } from './AuthScreenFrame';
+import { busyButton } from '../lib/busyButton';
 import { press } from '../lib/motion';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useVaultStore } from '../stores/vaultStore';
@@ -103,11 +104,13 @@ interface StepButtonsProps {
   className: string;
   onBack: () => void;
   onNext: () => void;
-  nextDisabled: boolean;
+  // Disabled while the step is not filled in; busy while its work runs.
+  nextDisabled?: boolean;
+  nextBusy?: boolean;
   children: ReactNode;
 }
 
-function StepButtons({ className, onBack, onNext, nextDisabled, children }: StepButtonsProps) {
+function StepButtons({ className, onBack, onNext, nextDisabled, nextBusy = false, children }: StepButtonsProps) {
   return (
     <div className={className}>
       <motion.button type="button" {...press} onClick={onBack} className="btn-secondary flex-1">
@@ -116,9 +119,9 @@ function StepButtons({ className, onBack, onNext, nextDisabled, children }: Step
       <motion.button
         type="button"
         {...press}
-        onClick={onNext}
+        {...busyButton(nextBusy, onNext)}
         disabled={nextDisabled}
-        className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed"
+        className="btn-primary flex-1 disabled:opacity-50 disabled:cursor-not-allowed aria-disabled:opacity-50 aria-disabled:cursor-not-allowed"
       >
         {children}
       </motion.button>
@@ -266,7 +269,7 @@ export function SetupWizard() {
               className="flex gap-4"
               onBack={() => setStep('password')}
               onNext={createVault}
-              nextDisabled={creating}
+              nextBusy={creating}
             >
               {creating ? 'Creating Vault...' : 'Create Vault'}
             </StepButtons>

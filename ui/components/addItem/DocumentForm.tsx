@@ -92,11 +92,15 @@ export function DocumentForm({ onClose }: { onClose: () => void }) {
           className={chooserClass(selectedFile !== null)}
         >
           <Upload className="w-5 h-5 shrink-0" />
-          <span className="truncate">
-            {selectedFile
-              ? selectedFile.name
-              : 'Click to select a file (PDF, Word, Excel, PowerPoint, Images, Videos, Audio, Archives)'}
-          </span>
+          {/* The prompt wraps where the panel is narrower than it; a chosen
+              file's name, which may be any length, is cut instead. */}
+          {selectedFile ? (
+            <span className="truncate">{selectedFile.name}</span>
+          ) : (
+            <span className="min-w-0 text-center">
+              Click to select a file (PDF, Word, Excel, PowerPoint, Images, Videos, Audio, Archives)
+            </span>
+          )}
         </label>
         {selectedFile && <p className="text-xs mt-2 text-ink-muted">File size: {megabytes(selectedFile.size)}</p>}
       </div>

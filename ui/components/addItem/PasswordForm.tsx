@@ -1,5 +1,6 @@
 import { Eye, EyeOff, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
+import { busyButton } from '../../lib/busyButton';
 import { dialogStyles } from '../../lib/dialogStyles';
 import { useVaultStore } from '../../stores/vaultStore';
 import { useSecretBox } from '../SecretInput';
@@ -82,8 +83,7 @@ export function PasswordForm({ onClose }: { onClose: () => void }) {
               type="button"
               aria-label="Generate password"
               title="Generate password"
-              onClick={handleGeneratePassword}
-              disabled={isGenerating}
+              {...busyButton(isGenerating, handleGeneratePassword)}
               className={dialogStyles.iconButton + (isGenerating ? ' opacity-50 cursor-not-allowed' : '')}
             >
               <RefreshCw className={'w-4 h-4' + (isGenerating ? ' animate-spin' : '')} />
