@@ -40,5 +40,9 @@ export default defineConfig({
     setupFiles: ['./test/setup.ts'],
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
+    // A test waits for what it needs, not for a time; the limit only ends
+    // one that hangs, and a machine busy with other builds runs the large
+    // inputs' cases many times slower than a quiet one.
+    testTimeout: 60_000,
   },
 });
