@@ -272,7 +272,9 @@ function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: rea
 
 // Memoised: the dashboard re-renders for the search box's own text before
 // the search's reply arrives, and a thousand rows need not be walked for it.
-export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }) {
+// Until `loaded` (the vault's first list of this session has arrived), an
+// empty list shows nothing at all, not the empty vault's invitation.
+export const ItemList = memo(function ItemList({ items, loaded = true }: { items: VaultItem[]; loaded?: boolean }) {
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
@@ -308,6 +310,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   };
 
   if (items.length === 0) {
+    if (!loaded) return null;
     return (
       <motion.div
         initial={{ opacity: 0, y: 20 }}
