@@ -212,6 +212,7 @@ interface RowHandlers {
 const sameBlock = (a: RowBlockProps, b: RowBlockProps) =>
   a.block.start === b.block.start &&
   a.first === b.first &&
+  a.pitch === b.pitch &&
   a.onSelect === b.onSelect &&
   a.onDelete === b.onDelete &&
   a.block.rows.length === b.block.rows.length &&
@@ -220,12 +221,25 @@ const sameBlock = (a: RowBlockProps, b: RowBlockProps) =>
 interface RowBlockProps extends RowHandlers {
   block: RowBlock<VaultItem>;
   first: boolean;
+  // The distance from one row to the next, once measured (else 0).
+  pitch: number;
 }
 
+// The gap between two rows of a block (`gap-4`).
+const ROW_GAP = 16;
+
 // Laid out on its own: its rows are laid out again only when it changes.
-const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDelete }: RowBlockProps) {
+// Away from the view, a block is neither laid out nor painted
+// (`content-visibility: auto`): it holds the height its rows will take,
+// every row being as high as the first, until it comes near the view, and
+// the height it last had after that. With tens of thousands of rows, laying
+// out and painting the rows far out of view was most of what the window did.
+const RowBlockView = memo(function RowBlockView({ block, first, pitch, onSelect, onDelete }: RowBlockProps) {
+  const style = pitch
+    ? ({ contentVisibility: 'auto', containIntrinsicHeight: `auto ${block.rows.length * pitch - ROW_GAP}px` } as const)
+    : undefined;
   return (
-    <div className={'flex flex-col gap-4 [contain:layout_style]' + (first ? '' : ' mt-4')}>
+    <div className={'flex flex-col gap-4 [contain:layout_style]' + (first ? '' : ' mt-4')} style={style}>
       {block.rows.map((item, i) => (
         <ItemRow
           key={item.id}
@@ -248,23 +262,32 @@ const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDele
 function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: readonly VaultItem[]; total: number }) {
   const blocks = useRowBlocks(rows);
   const list = useRef<HTMLDivElement>(null);
-  const pitch = useRef(0);
+  const [pitch, setPitch] = useState(0);
   const missing = total - rows.length;
   // Room below the rows for the ones still to come, at the distance from
   // one row to the next, read off the first two rows once laid out.
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
-    if (!pitch.current) {
+    let measured = pitch;
+    if (!measured) {
       const [first, second] = element.querySelectorAll<HTMLElement>('[data-testid=item-row]');
-      if (first && second) pitch.current = Math.max(0, second.offsetTop - first.offsetTop);
+      if (first && second) measured = Math.max(0, second.offsetTop - first.offsetTop);
+      if (measured) setPitch(measured);
     }
-    element.style.paddingBottom = missing > 0 && pitch.current ? `${missing * pitch.current}px` : '';
-  }, [missing]);
+    element.style.paddingBottom = missing > 0 && measured ? `${missing * measured}px` : '';
+  }, [missing, pitch]);
   return (
     <div ref={list} className="[contain:layout_style]" data-testid="item-list">
       {blocks.map((block, i) => (
-        <RowBlockView key={block.key} block={block} first={i === 0} onSelect={onSelect} onDelete={onDelete} />
+        <RowBlockView
+          key={block.key}
+          block={block}
+          first={i === 0}
+          pitch={pitch}
+          onSelect={onSelect}
+          onDelete={onDelete}
+        />
       ))}
     </div>
   );
