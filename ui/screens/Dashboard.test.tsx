@@ -99,9 +99,9 @@ describe('Dashboard', () => {
     ];
     const noNumbers = () => expect(numbers().join('').trim()).toBe('');
 
-    it('while an empty vault\'s first list and statistics are on their way, then shows them', async () => {
-      let list = (_: unknown) => undefined as unknown;
-      let counts = (_: unknown) => undefined as unknown;
+    it("while an empty vault's first list and statistics are on their way, then shows them", async () => {
+      let list: (items: unknown) => void = () => undefined;
+      let counts: (stats: unknown) => void = () => undefined;
       await mountDashboard({
         get_all_items: () => new Promise((r) => (list = r)),
         get_vault_stats: () => new Promise((r) => (counts = r)),
@@ -128,7 +128,10 @@ describe('Dashboard', () => {
       expect(cardValues().join('').trim()).toBe('');
       expect(screen.getAllByTestId('tab-count').map((badge) => badge.textContent)).toEqual(['1']);
       act(() => useVaultStore.getState().logout());
-      answer({ get_all_items: () => new Promise(() => undefined), get_vault_stats: () => new Promise(() => undefined) });
+      answer({
+        get_all_items: () => new Promise(() => undefined),
+        get_vault_stats: () => new Promise(() => undefined),
+      });
       act(() => useVaultStore.setState({ isAuthenticated: true }));
       await act(async () => undefined);
       expect(screen.queryAllByTestId('item-row')).toEqual([]);

@@ -137,12 +137,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-4 gap-4 sm:gap-6 mb-6 sm:mb-8"
           >
             <StatCard title="Total Items" value={counted(stats?.total_items)} icon={FileText} color={TOTAL_COLOR} />
-            <StatCard
-              title="Notes"
-              value={counted(stats?.notes_count)}
-              icon={FileText}
-              color={getItemColor('Note')}
-            />
+            <StatCard title="Notes" value={counted(stats?.notes_count)} icon={FileText} color={getItemColor('Note')} />
             <StatCard
               title="Passwords"
               value={counted(stats?.passwords_count)}
