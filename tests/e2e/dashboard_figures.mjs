@@ -152,21 +152,30 @@ const describeScroll = (times, cpu) =>
   `processor ${(cpu / times.length).toFixed(1)} ms a frame`;
 // The memory of a process and everything it started, in MiB: proportional
 // (PSS, a page shared by n processes counted as 1/n in each) and resident.
+// `processes` gives each process's PSS by its command name.
 function memoryMiB(root) {
   let pss = 0;
   let rss = 0;
+  const processes = {};
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      pss += own;
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      processes[name] = (processes[name] ?? 0) + own / 1024;
     } catch {
       // gone meanwhile
     }
   }
-  return { pss: pss / 1024, rss: rss / 1024 };
+  return { pss: pss / 1024, rss: rss / 1024, processes };
 }
 const describeMemory = ({ pss, rss }) => `PSS ${pss.toFixed(0)} MiB (RSS ${rss.toFixed(0)} MiB)`;
+const describeProcesses = ({ processes }) =>
+  Object.entries(processes)
+    .map(([name, mib]) => `${name} ${mib.toFixed(0)}`)
+    .join(', ') + ' MiB';
 
 const tickMs = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const claimed = new Set();
@@ -377,7 +386,7 @@ async function measureAll() {
         console.log(`  scroll ${ITEMS} rows: ${describeScroll(times, scrollCpu)}`);
         console.log(`  keystroke -> ${NARROWED} rows: ${describe(search, searchCpu)}`);
         console.log(`  clear -> ${ITEMS} rows: ${describe(clear, clearCpu)}`);
-        console.log(`  memory of the window's processes: ${describeMemory(memory)}`);
+        console.log(`  memory of the window's processes: ${describeMemory(memory)}: ${describeProcesses(memory)}`);
         await sleep(1000);
       }
     }
@@ -392,7 +401,12 @@ async function measureAll() {
       }
       figures[i].cycleFirst.push(cycles[0].pss);
       figures[i].cycleLast.push(cycles.at(-1).pss);
-      console.log(`${programs[i]}: after each of ${LOCK_CYCLES} sign-outs and unlocks: ${cycles.map(describeMemory).join('; ')}`);
+      console.log(
+        `${programs[i]}: after each of ${LOCK_CYCLES} sign-outs and unlocks: ${cycles.map(describeMemory).join('; ')}`,
+      );
+      console.log(
+        `  by process, after the first: ${describeProcesses(cycles[0])}; after the last: ${describeProcesses(cycles.at(-1))}`,
+      );
     }
     return figures.map((f) => Object.fromEntries(Object.entries(f).map(([key, values]) => [key, median(values)])));
   } finally {
