@@ -358,7 +358,12 @@ function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: rea
     update();
     const onScroll = () => flushSync(update);
     area.addEventListener('scroll', onScroll, { passive: true });
-    return () => area.removeEventListener('scroll', onScroll);
+    // A taller window shows more rows without a scroll.
+    window.addEventListener('resize', onScroll);
+    return () => {
+      area.removeEventListener('scroll', onScroll);
+      window.removeEventListener('resize', onScroll);
+    };
   }, [pitch]);
   return (
     <div ref={list} className="[contain:layout_style]" data-testid="item-list">
