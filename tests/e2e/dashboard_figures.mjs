@@ -277,15 +277,24 @@ function placeVault(app, file) {
 }
 
 // Signs out from the settings page's security tab, unlocks again, and goes
-// back to the dashboard with every row.
+// back to the dashboard with every row. The buttons are pressed by the page
+// itself, so that the driver's session holds no element of a dashboard left
+// behind, which would keep that dashboard's rows in memory with it.
 async function lockAndUnlock(app) {
-  await app.clickButton('Settings');
-  await app.selectTab('Security');
-  await app.clickButton('Sign Out');
+  const press = (find, what) =>
+    app.driver.wait(
+      () => app.eval(`const button = ${find}; if (!button) return false; button.click(); return true;`),
+      120_000,
+      `no ${what} to press`,
+    );
+  const byText = (text) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '${text}')`;
+  await press(`document.querySelector('button[aria-label=Settings]')`, 'Settings');
+  await press(`document.querySelector('[role=tab][aria-label=Security]')`, 'Security tab');
+  await press(byText('Sign Out'), 'Sign Out');
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 120_000 });
   await app.closeToasts();
   await app.unlock();
-  await app.waitFor('button[aria-label=Back]', { timeout: 120_000 });
-  await app.clickButton('Back');
+  await press(`document.querySelector('button[aria-label=Back]')`, 'Back');
   await app.waitForRows(ITEMS, 600_000);
 }
 
