@@ -1,8 +1,10 @@
 // Prints how long the dashboard takes with many items in the real window:
 // unlock to all 1,000 rows shown, a keystroke in the search box to the
 // narrowed list, clearing it back to the full list, the frames while the
-// list of 300 rows and then the whole list scroll, and the resident memory of
-// the window's processes at the end. Figures, not a test.
+// list of 300 rows and then the whole list scroll, and the memory of the
+// window's processes (PSS, each shared page counted once in shares, beside
+// RSS) at the unlock screen, with the list open, and after each of five
+// sign-outs and unlocks. Figures, not a test.
 //
 //   VELLORAN_BUILD_DIR=build GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
 //     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs] [program ...]
@@ -11,9 +13,10 @@
 // older page kept aside) all are measured in the same run, step by step in
 // turn, and the later ones are also given as ratios of the first. Without,
 // the program of VELLORAN_BUILD_DIR is measured. DASHBOARD_ITEMS=20 (or any
-// count up to 10,000) measures a vault of that many items instead of 1,000:
+// count up to 50,000) measures a vault of that many items instead of 1,000:
 // what a keystroke costs with a short list shows what the window spends on
-// it whatever the list holds.
+// it whatever the list holds. The vaults are made without a window, by the
+// build's `vault-ipc`, and each window is given a copy.
 //
 // Each step gives when all its rows were painted, when its first screen of
 // rows was (the first ten rows, the ones expected there), and the longest gap
@@ -29,8 +32,20 @@
 // other work the clock in the page waits for the processor too, while this
 // figure hardly moves.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readlinkSync, realpathSync } from 'node:fs';
-import { livePids, programPath, statFields } from './harness.mjs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readlinkSync,
+  realpathSync,
+  renameSync,
+  rmSync,
+} from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildDir, livePids, programPath, statFields } from './harness.mjs';
 import { MASTER, launchVault } from './vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
@@ -40,7 +55,8 @@ const SCROLLED = Math.min(300, ITEMS);
 const noteTitle = (i) => 'Note ' + String(i).padStart(4, '0');
 // The titles holding a "5": 271 of "Note 0000".."Note 0999".
 const NARROWED = Array.from({ length: ITEMS }, (_, i) => noteTitle(i)).filter((title) => title.includes('5')).length;
-if (!(NARROWED > 0 && ITEMS <= 10_000)) throw new Error('DASHBOARD_ITEMS takes 6 to 10,000 items');
+if (!(NARROWED > 0 && ITEMS <= 50_000)) throw new Error('DASHBOARD_ITEMS takes 6 to 50,000 items');
+const LOCK_CYCLES = 5;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
@@ -134,18 +150,32 @@ const describeScroll = (times, cpu) =>
   `median frame ${median(times).toFixed(1)} ms over ${times.length} frames, ` +
   `${times.filter((t) => t > 100).length} over 100 ms, the worst ${Math.max(...times).toFixed(0)} ms, ` +
   `processor ${(cpu / times.length).toFixed(1)} ms a frame`;
-// Resident memory of a process and everything it started, in MiB.
-function residentMiB(root) {
-  let kib = 0;
+// The memory of a process and everything it started, in MiB: proportional
+// (PSS, a page shared by n processes counted as 1/n in each) and resident.
+// `processes` gives each process's PSS by its command name.
+function memoryMiB(root) {
+  let pss = 0;
+  let rss = 0;
+  const processes = {};
   for (const pid of processTree(root)) {
     try {
-      kib += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      pss += own;
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      processes[name] = (processes[name] ?? 0) + own / 1024;
     } catch {
       // gone meanwhile
     }
   }
-  return kib / 1024;
+  return { pss: pss / 1024, rss: rss / 1024, processes };
 }
+const describeMemory = ({ pss, rss }) => `PSS ${pss.toFixed(0)} MiB (RSS ${rss.toFixed(0)} MiB)`;
+const describeProcesses = ({ processes }) =>
+  Object.entries(processes)
+    .map(([name, mib]) => `${name} ${mib.toFixed(0)}`)
+    .join(', ') + ' MiB';
 
 const tickMs = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const claimed = new Set();
@@ -202,21 +232,70 @@ function processorMs(root) {
 }
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function createNotes(app, from, to) {
-  const titles = Array.from({ length: to - from }, (_, k) => noteTitle(from + k));
-  const made = await app.driver.executeAsyncScript(
-    `
-    const [titles, from, done] = arguments;
-    (async () => {
-      for (const [k, title] of titles.entries()) {
-        await window.__VELLORAN_IPC__.invoke('create_note', { title, content: 'body ' + (from + k), isMarkdown: false });
-      }
-      return titles.length;
-    })().then(done, (e) => done(String(e)));`,
-    titles,
-    from,
-  );
-  if (made !== titles.length) throw new Error(`creating the notes failed: ${made}`);
+// Two vault files, one of SCROLLED notes and one of ITEMS, made by the
+// dispatcher without a window in memory-backed folders, where each insert's
+// sync to disk costs nothing.
+function makeVaults() {
+  const shm = existsSync('/dev/shm') ? '/dev/shm' : os.tmpdir();
+  const root = mkdtempSync(path.join(shm, 'velloran-dashboard-figures-'));
+  const vaultIpc = path.join(buildDir, 'src', 'vault-ipc');
+  const notes = (from, to) =>
+    Array.from({ length: to - from }, (_, k) => ({
+      cmd: 'create_note',
+      args: { title: noteTitle(from + k), content: 'body ' + (from + k), isMarkdown: false },
+    }));
+  const vaultFile = path.join(root, 'data', 'Velloran Vault', 'vault.db');
+  const run = (requests) => {
+    const replies = execFileSync(vaultIpc, ['--ordered'], {
+      input: requests.map((r) => JSON.stringify(r)).join('\n') + '\n',
+      env: { ...process.env, XDG_DATA_HOME: path.join(root, 'data') },
+      maxBuffer: 64 * 1024 * 1024,
+    })
+      .toString()
+      .trim()
+      .split('\n');
+    const failed = replies.filter((line) => !('ok' in JSON.parse(line)));
+    if (failed.length) throw new Error(`making the vault failed: ${failed[0]}`);
+  };
+  const unlock = { cmd: 'initialize_vault', args: { masterPassword: MASTER } };
+  run([unlock, ...notes(0, SCROLLED)]);
+  const small = path.join(root, 'small.db');
+  copyFileSync(vaultFile, small);
+  run([unlock, ...notes(SCROLLED, ITEMS)]);
+  const full = path.join(root, 'full.db');
+  copyFileSync(vaultFile, full);
+  return { root, small, full };
+}
+
+// Gives the window the vault `file`, renamed into place: a vault the window
+// still has open keeps its own file until the next unlock opens this one.
+function placeVault(app, file) {
+  mkdirSync(app.vaultDir, { recursive: true });
+  const next = path.join(app.vaultDir, 'vault.db.next');
+  copyFileSync(file, next);
+  renameSync(next, path.join(app.vaultDir, 'vault.db'));
+}
+
+// Signs out from the settings page's security tab, unlocks again, and goes
+// back to the dashboard with every row. The buttons are pressed by the page
+// itself, so that the driver's session holds no element of a dashboard left
+// behind, which would keep that dashboard's rows in memory with it.
+async function lockAndUnlock(app) {
+  const press = (find, what) =>
+    app.driver.wait(
+      () => app.eval(`const button = ${find}; if (!button) return false; button.click(); return true;`),
+      120_000,
+      `no ${what} to press`,
+    );
+  const byText = (text) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '${text}')`;
+  await press(`document.querySelector('button[aria-label=Settings]')`, 'Settings');
+  await press(`document.querySelector('[role=tab][aria-label=Security]')`, 'Security tab');
+  await press(byText('Sign Out'), 'Sign Out');
+  await app.waitFor('input[aria-label="Master password"]', { timeout: 120_000 });
+  await app.closeToasts();
+  await app.unlock();
+  await press(`document.querySelector('button[aria-label=Back]')`, 'Back');
+  await app.waitForRows(ITEMS, 600_000);
 }
 
 async function reloadOntoUnlock(app) {
@@ -229,16 +308,17 @@ async function reloadOntoUnlock(app) {
 // window in turn, so that all of them meet the same machine load.
 async function measureAll() {
   const apps = [];
+  const vaults = makeVaults();
   try {
     for (const program of programs) {
       const app = await launchVault({ program });
       app.pid = windowProcess(program);
       apps.push(app);
-      await app.invoke('initialize_vault', { masterPassword: MASTER });
+      placeVault(app, vaults.small);
       await app.driver.manage().setTimeouts({ script: 600_000 });
-      await createNotes(app, 0, SCROLLED);
     }
-    const keys = ['scroll', 'scrollCpu', 'fullScroll', 'fullScrollSlow', 'fullScrollCpu', 'memory'];
+    const keys = ['scroll', 'scrollCpu', 'fullScroll', 'fullScrollSlow', 'fullScrollCpu', 'memory', 'rss'];
+    keys.push('startMemory', 'smallMemory', 'cycleFirst', 'cycleLast');
     for (const step of ['unlock', 'keystroke', 'clear']) keys.push(step, step + 'First', step + 'Gap', step + 'Cpu');
     const figures = programs.map(() => Object.fromEntries(keys.map((key) => [key, []])));
     const record = (i, step, perf, cpu) => {
@@ -256,6 +336,7 @@ async function measureAll() {
     for (let run = 0; run < runs; run++) {
       for (const [i, app] of apps.entries()) {
         await reloadOntoUnlock(app);
+        if (run === 0) figures[i].startMemory.push(memoryMiB(app.pid).pss);
         await app.unlock();
         await app.waitForRows(SCROLLED, 60_000);
         // The entrance and the charts' animation are over before scrolling.
@@ -263,10 +344,13 @@ async function measureAll() {
         const [times, cpu] = await timed(app, () => app.driver.executeAsyncScript(scrollFrames));
         figures[i].scroll.push(median(times));
         figures[i].scrollCpu.push(cpu / times.length);
+        const memory = memoryMiB(app.pid);
+        figures[i].smallMemory.push(memory.pss);
         console.log(`${programs[i]} run ${run + 1}: scroll ${SCROLLED} rows: ${describeScroll(times, cpu)}`);
+        console.log(`  memory with ${SCROLLED} rows: ${describeMemory(memory)}`);
       }
     }
-    for (const app of apps) await createNotes(app, SCROLLED, ITEMS);
+    for (const app of apps) placeVault(app, vaults.full);
     for (let run = 0; run < runs; run++) {
       for (const [i, app] of apps.entries()) {
         await reloadOntoUnlock(app);
@@ -297,26 +381,46 @@ async function measureAll() {
           return result(app);
         });
         await sleep(1000);
-        const memory = residentMiB(app.pid);
+        const memory = memoryMiB(app.pid);
         record(i, 'unlock', open, openCpu);
         record(i, 'keystroke', search, searchCpu);
         record(i, 'clear', clear, clearCpu);
         figures[i].fullScroll.push(median(times));
         figures[i].fullScrollSlow.push(times.filter((t) => t > 100).length);
         figures[i].fullScrollCpu.push(scrollCpu / times.length);
-        figures[i].memory.push(memory);
+        figures[i].memory.push(memory.pss);
+        figures[i].rss.push(memory.rss);
         console.log(`${programs[i]} run ${run + 1}:`);
         console.log(`  unlock -> ${ITEMS} rows: ${describe(open, openCpu)}`);
         console.log(`  scroll ${ITEMS} rows: ${describeScroll(times, scrollCpu)}`);
         console.log(`  keystroke -> ${NARROWED} rows: ${describe(search, searchCpu)}`);
         console.log(`  clear -> ${ITEMS} rows: ${describe(clear, clearCpu)}`);
-        console.log(`  resident memory of the window's processes: ${memory.toFixed(0)} MiB`);
+        console.log(`  memory of the window's processes: ${describeMemory(memory)}: ${describeProcesses(memory)}`);
         await sleep(1000);
       }
+    }
+    // The same window signs out and unlocks the vault again and again: what
+    // it holds after the last time against the first.
+    for (const [i, app] of apps.entries()) {
+      const cycles = [];
+      for (let cycle = 0; cycle < LOCK_CYCLES; cycle++) {
+        await lockAndUnlock(app);
+        await sleep(2000);
+        cycles.push(memoryMiB(app.pid));
+      }
+      figures[i].cycleFirst.push(cycles[0].pss);
+      figures[i].cycleLast.push(cycles.at(-1).pss);
+      console.log(
+        `${programs[i]}: after each of ${LOCK_CYCLES} sign-outs and unlocks: ${cycles.map(describeMemory).join('; ')}`,
+      );
+      console.log(
+        `  by process, after the first: ${describeProcesses(cycles[0])}; after the last: ${describeProcesses(cycles.at(-1))}`,
+      );
     }
     return figures.map((f) => Object.fromEntries(Object.entries(f).map(([key, values]) => [key, median(values)])));
   } finally {
     for (const app of apps) await app.quit();
+    rmSync(vaults.root, { recursive: true, force: true });
   }
 }
 
@@ -330,7 +434,10 @@ const summary = (f) =>
     )
     .join('; ') +
   `; scroll ${SCROLLED} rows: frame ${f.scroll.toFixed(1)} ms; scroll ${ITEMS} rows: frame ${f.fullScroll.toFixed(1)} ms, ` +
-  `${f.fullScrollSlow} frames over 100 ms; memory ${f.memory.toFixed(0)} MiB`;
+  `${f.fullScrollSlow} frames over 100 ms; memory (PSS) at the unlock screen ${f.startMemory.toFixed(0)} MiB, ` +
+  `${SCROLLED} rows ${f.smallMemory.toFixed(0)} MiB, ${ITEMS} rows ${f.memory.toFixed(0)} MiB (RSS ${f.rss.toFixed(0)} MiB), ` +
+  `${(((f.memory - f.smallMemory) * 1024) / (ITEMS - SCROLLED)).toFixed(1)} KiB a row over ${SCROLLED}; ` +
+  `after ${LOCK_CYCLES} sign-outs and unlocks ${f.cycleLast.toFixed(0)} MiB, x${(f.cycleLast / f.cycleFirst).toFixed(2)} the first`;
 for (const [i, figures] of results.entries()) {
   console.log(`${programs[i]}, median of ${runs}: ${summary(figures)}`);
   console.log(

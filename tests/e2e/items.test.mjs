@@ -48,7 +48,12 @@ const chartImages = () => app.eval(`return [...document.querySelectorAll('canvas
 test('adding a note, a generated password and a document updates the cards, charts and list', async () => {
   app = await launchVault();
   await app.createVaultInWizard();
-  assert.deepEqual(await app.cardValues(), ['0', '0', '0', '0']);
+  // The cards are blank until the new vault's statistics arrive.
+  await app.driver.wait(
+    async () => (await app.cardValues()).join() === '0,0,0,0',
+    60_000,
+    'cards never showed an empty vault',
+  );
   const emptyCharts = await chartImages();
   assert.equal(emptyCharts.length, 2);
 

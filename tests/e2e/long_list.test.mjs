@@ -130,3 +130,49 @@ test('a list of 10,000 items settles on every row in order after unlock, search 
   await settlesOn(all, 'get_all_items', {});
   await keptItsHeight('after the search was cleared');
 });
+
+// Jumps the scrolling area to places down the list and back, and answers,
+// for each, the rows in view that the first frame drawn there showed
+// without their buttons: a row far from the view may be built lighter, but
+// never where it is seen.
+const jumps = (places) =>
+  app.driver.executeAsyncScript(
+    `
+    const [places, done] = arguments;
+    const list = document.querySelector('[data-testid=item-list]');
+    const area = list.closest('.overflow-auto');
+    const found = [];
+    const shown = () => {
+      const view = area.getBoundingClientRect();
+      for (const row of list.querySelectorAll('[data-testid=item-row]')) {
+        const box = row.getBoundingClientRect();
+        if (box.bottom > view.top && box.top < view.bottom && !row.querySelector('button[aria-label=Delete]')) {
+          found.push(row.dataset.itemId);
+        }
+      }
+    };
+    // Each jump is made between frames, as a user's scroll is, and the rows
+    // are read in the next frame before it is drawn.
+    let next = 0;
+    const jump = () => {
+      if (next === places.length) return done(found);
+      area.scrollTop = places[next++] * list.offsetHeight;
+      requestAnimationFrame(() => {
+        shown();
+        setTimeout(jump, 50);
+      });
+    };
+    setTimeout(jump, 50);`,
+    places,
+  );
+
+test('rows brought into view by a scroll are whole in the first frame that shows them', async () => {
+  await app.driver.wait(
+    async () => (await app.eval(`return document.querySelectorAll('[data-testid=item-row]').length`)) === ITEMS,
+    120_000,
+    'the list never held the rows',
+  );
+  const height = await app.eval(`return document.querySelector('[data-testid=item-list]').offsetHeight`);
+  assert.deepEqual(await jumps([0.5, 0.999, 0.25, 0.75, 0.1, 0]), []);
+  assert.equal(await app.eval(`return document.querySelector('[data-testid=item-list]').offsetHeight`), height);
+});

@@ -10,6 +10,7 @@ import {
   useRef,
   useState,
 } from 'react';
+import { flushSync } from 'react-dom';
 import { useNotificationStore } from '../stores/notificationStore';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
@@ -73,6 +74,9 @@ interface ItemRowProps {
   date: string;
   delay: number;
   animated: boolean;
+  // Given for a row far from the view: the row is built as its card and
+  // title alone, this high, until it comes near.
+  bare?: number;
   onSelect: (item: VaultItem) => void;
   onDelete: (id: string, title: string) => void;
 }
@@ -87,6 +91,7 @@ const sameRow = (a: ItemRowProps, b: ItemRowProps) =>
   a.item.created_at === b.item.created_at &&
   a.date === b.date &&
   a.delay === b.delay &&
+  a.bare === b.bare &&
   a.onSelect === b.onSelect &&
   a.onDelete === b.onDelete;
 
@@ -134,7 +139,7 @@ function RowButton({
 // width between them, and the date is spaced by a flex gap: each node of a
 // row is built, restyled and laid out whenever a thousand rows appear at
 // once, and neither needs a wrapper of its own or a sibling selector.
-const ItemRow = memo(function ItemRow({ item, date, delay, animated, onSelect, onDelete }: ItemRowProps) {
+const ItemRow = memo(function ItemRow({ item, date, delay, animated, bare, onSelect, onDelete }: ItemRowProps) {
   // Fixed when the row first appears: only the first screenful plays the
   // staggered entrance; a row that moves up later never replays it.
   const [entering] = useState(animated);
@@ -182,6 +187,13 @@ const ItemRow = memo(function ItemRow({ item, date, delay, animated, onSelect, o
       </div>
     </>
   );
+  if (bare !== undefined) {
+    return (
+      <div {...shared} style={{ height: bare }}>
+        <h3 className="text-lg font-semibold truncate text-ink">{item.title}</h3>
+      </div>
+    );
+  }
   if (!entering) {
     return (
       <div {...shared} onPointerEnter={onHoverStart} onPointerLeave={onHoverEnd}>
@@ -212,6 +224,9 @@ interface RowHandlers {
 const sameBlock = (a: RowBlockProps, b: RowBlockProps) =>
   a.block.start === b.block.start &&
   a.first === b.first &&
+  a.pitch === b.pitch &&
+  a.nearFrom === b.nearFrom &&
+  a.nearTo === b.nearTo &&
   a.onSelect === b.onSelect &&
   a.onDelete === b.onDelete &&
   a.block.rows.length === b.block.rows.length &&
@@ -220,12 +235,47 @@ const sameBlock = (a: RowBlockProps, b: RowBlockProps) =>
 interface RowBlockProps extends RowHandlers {
   block: RowBlock<VaultItem>;
   first: boolean;
+  // The distance from one row to the next, once measured (else 0).
+  pitch: number;
+  // The places in the list of this block's rows near the view.
+  nearFrom: number;
+  nearTo: number;
+  // The ids of the rows built whole so far: they stay whole.
+  built: Set<string>;
 }
 
+// The gap between two rows of a block (`gap-4`).
+const ROW_GAP = 16;
+
 // Laid out on its own: its rows are laid out again only when it changes.
-const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDelete }: RowBlockProps) {
+// Away from the view, a block is neither laid out nor painted
+// (`content-visibility: auto`): it holds the height its rows will take,
+// every row being as high as the first, until it comes near the view, and
+// the height it last had after that. With tens of thousands of rows, laying
+// out and painting the rows far out of view was most of what the window did.
+const RowBlockView = memo(function RowBlockView({
+  block,
+  first,
+  pitch,
+  nearFrom,
+  nearTo,
+  built,
+  onSelect,
+  onDelete,
+}: RowBlockProps) {
+  // A row is built whole once it comes near the view, and stays so; the
+  // first screenful and every row before the rows' pitch is known always.
+  const whole = (item: VaultItem, place: number) => {
+    if (!pitch || place < STAGGERED_ROWS || built.has(item.id)) return true;
+    if (place < nearFrom || place >= nearTo) return false;
+    built.add(item.id);
+    return true;
+  };
+  const style = pitch
+    ? ({ contentVisibility: 'auto', containIntrinsicHeight: `auto ${block.rows.length * pitch - ROW_GAP}px` } as const)
+    : undefined;
   return (
-    <div className={'flex flex-col gap-4 [contain:layout_style]' + (first ? '' : ' mt-4')}>
+    <div className={'flex flex-col gap-4 [contain:layout_style]' + (first ? '' : ' mt-4')} style={style}>
       {block.rows.map((item, i) => (
         <ItemRow
           key={item.id}
@@ -233,6 +283,7 @@ const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDele
           date={rowDate(item.updated_at)}
           delay={entranceDelay(block.start + i)}
           animated={block.start + i < STAGGERED_ROWS}
+          bare={whole(item, block.start + i) ? undefined : pitch - ROW_GAP}
           onSelect={onSelect}
           onDelete={onDelete}
         />
@@ -241,6 +292,31 @@ const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDele
   );
 }, sameBlock);
 
+// Rows within this many heights of the view above and below it are built
+// whole; the places near the view are counted in steps of `NEAR_STEP` rows,
+// so that a scroll changes them, and builds rows, only now and then.
+const NEAR_VIEWS = 2;
+const NEAR_STEP = 25;
+
+function scrollingArea(element: HTMLElement): HTMLElement | null {
+  for (let e = element.parentElement; e; e = e.parentElement) {
+    const { overflowY } = getComputedStyle(e);
+    if (overflowY === 'auto' || overflowY === 'scroll') return e;
+  }
+  return null;
+}
+
+// The places in the list of the rows near the view of `area`, every row
+// `pitch` below the one before it.
+function nearPlaces(list: HTMLElement, area: HTMLElement, pitch: number): [number, number] {
+  const view = area.getBoundingClientRect();
+  const top = list.getBoundingClientRect().top;
+  const margin = NEAR_VIEWS * view.height;
+  const from = Math.floor((view.top - margin - top) / pitch / NEAR_STEP) * NEAR_STEP;
+  const to = Math.ceil((view.bottom + margin - top) / pitch / NEAR_STEP) * NEAR_STEP;
+  return [Math.max(0, from), Math.max(0, to)];
+}
+
 // The rows still to come keep their room from the first slice on, so the
 // list, and the page's gradient that spans it, keep the height they settle
 // at: where the page grew with every slice, its gradient changed with each,
@@ -248,31 +324,75 @@ const RowBlockView = memo(function RowBlockView({ block, first, onSelect, onDele
 function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: readonly VaultItem[]; total: number }) {
   const blocks = useRowBlocks(rows);
   const list = useRef<HTMLDivElement>(null);
-  const pitch = useRef(0);
+  const [pitch, setPitch] = useState(0);
+  const [near, setNear] = useState<[number, number]>([0, Infinity]);
+  const [built] = useState(() => new Set<string>());
   const missing = total - rows.length;
   // Room below the rows for the ones still to come, at the distance from
   // one row to the next, read off the first two rows once laid out.
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
-    if (!pitch.current) {
+    let measured = pitch;
+    if (!measured) {
       const [first, second] = element.querySelectorAll<HTMLElement>('[data-testid=item-row]');
-      if (first && second) pitch.current = Math.max(0, second.offsetTop - first.offsetTop);
+      if (first && second) measured = Math.max(0, second.offsetTop - first.offsetTop);
+      if (measured) setPitch(measured);
     }
-    element.style.paddingBottom = missing > 0 && pitch.current ? `${missing * pitch.current}px` : '';
-  }, [missing]);
+    element.style.paddingBottom = missing > 0 && measured ? `${missing * measured}px` : '';
+  }, [missing, pitch]);
+
+  // Far from the view, a row is built as its card and title alone: with
+  // tens of thousands of rows, building, styling and keeping each row's
+  // tile, badge, date and buttons was most of the time and memory the list
+  // took. Rows coming near are built whole in the same frame as the scroll
+  // that brings them, before it is drawn.
+  useLayoutEffect(() => {
+    const element = list.current;
+    const area = element && pitch ? scrollingArea(element) : null;
+    if (!element || !area) return;
+    const update = () => {
+      const [from, to] = nearPlaces(element, area, pitch);
+      setNear((now) => (now[0] === from && now[1] === to ? now : [from, to]));
+    };
+    update();
+    const onScroll = () => flushSync(update);
+    area.addEventListener('scroll', onScroll, { passive: true });
+    // A taller window shows more rows without a scroll.
+    window.addEventListener('resize', onScroll);
+    return () => {
+      area.removeEventListener('scroll', onScroll);
+      window.removeEventListener('resize', onScroll);
+    };
+  }, [pitch]);
   return (
     <div ref={list} className="[contain:layout_style]" data-testid="item-list">
-      {blocks.map((block, i) => (
-        <RowBlockView key={block.key} block={block} first={i === 0} onSelect={onSelect} onDelete={onDelete} />
-      ))}
+      {blocks.map((block, i) => {
+        const end = block.start + block.rows.length;
+        const [from, to] = [Math.max(near[0], block.start), Math.min(near[1], end)];
+        return (
+          <RowBlockView
+            key={block.key}
+            block={block}
+            first={i === 0}
+            pitch={pitch}
+            nearFrom={from < to ? from : 0}
+            nearTo={from < to ? to : 0}
+            built={built}
+            onSelect={onSelect}
+            onDelete={onDelete}
+          />
+        );
+      })}
     </div>
   );
 }
 
 // Memoised: the dashboard re-renders for the search box's own text before
 // the search's reply arrives, and a thousand rows need not be walked for it.
-export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }) {
+// Until `loaded` (the vault's first list of this session has arrived), an
+// empty list shows nothing at all, not the empty vault's invitation.
+export const ItemList = memo(function ItemList({ items, loaded = true }: { items: VaultItem[]; loaded?: boolean }) {
   const setSelectedItem = useVaultStore((s) => s.setSelectedItem);
   const deleteItem = useVaultStore((s) => s.deleteItem);
   const addNotification = useNotificationStore((s) => s.addNotification);
@@ -308,6 +428,7 @@ export const ItemList = memo(function ItemList({ items }: { items: VaultItem[] }
   };
 
   if (items.length === 0) {
+    if (!loaded) return null;
     return (
       <motion.div
         initial={{ opacity: 0, y: 20 }}

@@ -4,7 +4,8 @@ import { memo } from 'react';
 
 interface StatCardProps {
   title: string;
-  value: number;
+  // Not known yet: the card keeps its height with a blank line.
+  value: number | undefined;
   icon: LucideIcon;
   color: string;
 }
@@ -22,7 +23,7 @@ export const StatCard = memo(function StatCard({ title, value, icon: Icon, color
       <div className="flex items-center justify-between">
         <div>
           <p className="text-sm font-medium text-ink-soft">{title}</p>
-          <p className="text-3xl font-bold text-ink">{value.toLocaleString()}</p>
+          <p className="text-3xl font-bold text-ink">{value === undefined ? '\u00a0' : value.toLocaleString()}</p>
         </div>
         <div className={'w-12 h-12 rounded-xl bg-gradient-to-r ' + color + ' flex items-center justify-center'}>
           <Icon className="w-6 h-6 text-white" />

@@ -88,15 +88,56 @@ describe('Dashboard', () => {
     expect(screen.getAllByTestId('item-row')).toHaveLength(5);
   });
 
-  it('shows zeros, "Never" and "0 MB" while no statistics arrived', async () => {
-    await mountDashboard({
-      get_all_items: [item('n1', 'Note')],
-      get_vault_stats: new Error('Database not initialized'),
+  describe('claims nothing of the vault before its list and statistics arrive', () => {
+    const claims = ['No items found', 'Start by creating your first secure note or password', 'Never', '0 MB'];
+    const shownClaims = () => claims.filter((text) => screen.queryByText(text) !== null);
+    const numbers = () => [
+      ...cardValues(),
+      ...screen.queryAllByTestId('tab-count').map((badge) => badge.textContent),
+      screen.getByTestId('last-accessed').textContent,
+      screen.getByTestId('storage-used').textContent,
+    ];
+    const noNumbers = () => expect(numbers().join('').trim()).toBe('');
+
+    it("while an empty vault's first list and statistics are on their way, then shows them", async () => {
+      let list: (items: unknown) => void = () => undefined;
+      let counts: (stats: unknown) => void = () => undefined;
+      await mountDashboard({
+        get_all_items: () => new Promise((r) => (list = r)),
+        get_vault_stats: () => new Promise((r) => (counts = r)),
+      });
+      expect(screen.getAllByTestId('stat-card')).toHaveLength(4);
+      expect(shownClaims()).toEqual([]);
+      noNumbers();
+      await act(async () => list([]));
+      expect(shownClaims()).toEqual(claims.slice(0, 2));
+      expect(cardValues().join('').trim()).toBe('');
+      expect(screen.getAllByTestId('tab-count').map((badge) => badge.textContent)).toEqual(['0']);
+      await act(async () => counts(stats(0, 0, 0)));
+      expect(shownClaims()).toEqual(claims);
+      expect(cardValues()).toEqual(['0', '0', '0', '0']);
+      expect(badges().map(([, n]) => n)).toEqual(['0', '0', '0', '0']);
     });
-    expect(cardValues()).toEqual(['0', '0', '0', '0']);
-    expect(screen.getByTestId('last-accessed')).toHaveTextContent('Never');
-    expect(screen.getByTestId('storage-used')).toHaveTextContent('0 MB');
-    expect(badges().map(([, n]) => n)).toEqual(['1', '0', '0', '0']);
+
+    it('when the statistics fail, and again after a sign-out until the next unlock answers', async () => {
+      await mountDashboard({
+        get_all_items: [item('n1', 'Note')],
+        get_vault_stats: new Error('Database not initialized'),
+      });
+      expect(shownClaims()).toEqual([]);
+      expect(cardValues().join('').trim()).toBe('');
+      expect(screen.getAllByTestId('tab-count').map((badge) => badge.textContent)).toEqual(['1']);
+      act(() => useVaultStore.getState().logout());
+      answer({
+        get_all_items: () => new Promise(() => undefined),
+        get_vault_stats: () => new Promise(() => undefined),
+      });
+      act(() => useVaultStore.setState({ isAuthenticated: true }));
+      await act(async () => undefined);
+      expect(screen.queryAllByTestId('item-row')).toEqual([]);
+      expect(shownClaims()).toEqual([]);
+      noNumbers();
+    });
   });
 
   it('sends one search per keystroke, the text as typed, and reloads on a blank box', async () => {

@@ -33,7 +33,8 @@ export function filterItems(items: VaultItem[], tab: DashboardTab): VaultItem[] 
 const glass = 'border bg-glass border-glass-edge shadow-lg dark:shadow-none';
 
 // A small card of the charts row: an icon and a heading above one line of text.
-function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: string; testId: string; text: string }) {
+// Without a text (not known yet) its line keeps its height, blank.
+function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: string; testId: string; text?: string }) {
   return (
     <div className={'p-4 sm:p-6 rounded-2xl ' + glass}>
       <div className="flex items-center space-x-3 mb-2">
@@ -41,7 +42,7 @@ function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: strin
         <h3 className="font-semibold text-ink">{title}</h3>
       </div>
       <p className="text-sm text-ink-soft" data-testid={testId}>
-        {text}
+        {text ?? '\u00a0'}
       </p>
     </div>
   );
@@ -49,6 +50,7 @@ function InfoCard({ icon, title, testId, text }: { icon: ReactNode; title: strin
 
 export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () => void }) {
   const items = useVaultStore((s) => s.items);
+  const itemsLoaded = useVaultStore((s) => s.itemsLoaded);
   const stats = useVaultStore((s) => s.stats);
   const searchQuery = useVaultStore((s) => s.searchQuery);
   const selectedItem = useVaultStore((s) => s.selectedItem);
@@ -75,11 +77,15 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
     void (text.trim() ? searchItems(text) : loadItems());
   };
 
+  // Until the unlock's first list and statistics arrive, the cards, badges
+  // and list say nothing: an empty vault's zeros, "Never" and "No items
+  // found" would be claims about a vault whose figures are still on their way.
+  const counted = (count: number | undefined) => (stats ? count || 0 : undefined);
   const tabs: TabChoice<DashboardTab>[] = [
-    { id: 'all', label: 'All Items', icon: FileText, count: items.length },
-    { id: 'notes', label: 'Notes', icon: FileText, count: stats?.notes_count || 0 },
-    { id: 'passwords', label: 'Passwords', icon: Key, count: stats?.passwords_count || 0 },
-    { id: 'documents', label: 'Documents', icon: File, count: stats?.documents_count || 0 },
+    { id: 'all', label: 'All Items', icon: FileText, count: itemsLoaded ? items.length : undefined },
+    { id: 'notes', label: 'Notes', icon: FileText, count: counted(stats?.notes_count) },
+    { id: 'passwords', label: 'Passwords', icon: Key, count: counted(stats?.passwords_count) },
+    { id: 'documents', label: 'Documents', icon: File, count: counted(stats?.documents_count) },
   ];
   // Kept while the list and tab stay, so the list is not walked again when
   // only the search box's text changed.
@@ -130,17 +136,17 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
             {...rise(0.1)}
             className="grid grid-cols-1 sm:grid-cols-2 lg:grid-cols-4 gap-4 sm:gap-6 mb-6 sm:mb-8"
           >
-            <StatCard title="Total Items" value={stats?.total_items || 0} icon={FileText} color={TOTAL_COLOR} />
-            <StatCard title="Notes" value={stats?.notes_count || 0} icon={FileText} color={getItemColor('Note')} />
+            <StatCard title="Total Items" value={counted(stats?.total_items)} icon={FileText} color={TOTAL_COLOR} />
+            <StatCard title="Notes" value={counted(stats?.notes_count)} icon={FileText} color={getItemColor('Note')} />
             <StatCard
               title="Passwords"
-              value={stats?.passwords_count || 0}
+              value={counted(stats?.passwords_count)}
               icon={Key}
               color={getItemColor('Password')}
             />
             <StatCard
               title="Documents"
-              value={stats?.documents_count || 0}
+              value={counted(stats?.documents_count)}
               icon={File}
               color={getItemColor('Document')}
             />
@@ -155,13 +161,13 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
                 icon={<Clock className="w-5 h-5 text-blue-600 dark:text-blue-400" />}
                 title="Last Accessed"
                 testId="last-accessed"
-                text={lastAccessText(stats?.last_accessed)}
+                text={stats ? lastAccessText(stats.last_accessed) : undefined}
               />
               <InfoCard
                 icon={<HardDrive className="w-5 h-5 text-green-600 dark:text-green-400" />}
                 title="Storage Used"
                 testId="storage-used"
-                text={storageText(stats?.total_storage_bytes)}
+                text={stats ? storageText(stats.total_storage_bytes) : undefined}
               />
             </div>
           </motion.div>
@@ -210,7 +216,7 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
           </motion.div>
 
           <motion.div {...rise(0.4)}>
-            <ItemList items={filteredItems} />
+            <ItemList items={filteredItems} loaded={itemsLoaded} />
           </motion.div>
         </div>
       </div>

@@ -14,6 +14,9 @@ export interface VaultState {
   isInitialized: boolean;
   isFirstTime: boolean;
   items: VaultItem[];
+  // Whether `items` is a list the vault answered in this session: until the
+  // first one arrives, an empty `items` says nothing of the vault.
+  itemsLoaded: boolean;
   stats: VaultStats | null;
   searchQuery: string;
   selectedItem: VaultItem | null;
@@ -55,6 +58,7 @@ const firstRun = {
   isInitialized: false,
   isFirstTime: true,
   items: [],
+  itemsLoaded: false,
   stats: null,
   searchQuery: '',
   selectedItem: null,
@@ -108,7 +112,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
     const setMine = inSession();
     try {
       const items = await invoke<VaultItem[]>(cmd, args);
-      setMine(request === lastListRequest ? { items, isLoading: false } : { isLoading: false });
+      setMine(request === lastListRequest ? { items, itemsLoaded: true, isLoading: false } : { isLoading: false });
     } catch (e) {
       setMine(request === lastListRequest ? { error: e, isLoading: false } : { isLoading: false });
     }
@@ -269,6 +273,7 @@ export const useVaultStore = create<VaultState>()((set, get) => {
         isAuthenticated: false,
         isInitialized: false,
         items: [],
+        itemsLoaded: false,
         stats: null,
         selectedItem: null,
         searchQuery: '',
