@@ -79,5 +79,8 @@ inline constexpr std::string_view kStorageBytes =
 
 // Whether a file holds any table at all, asked of a file that may be no vault.
 inline constexpr std::string_view kAnyTable = "SELECT 1 FROM sqlite_master LIMIT 1";
+// Whether a file has the vault's items table, asked of a file that may be no vault.
+inline constexpr std::string_view kItemsTableExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vault_items'";
 
 }  // namespace velloran::database::detail::sql
