@@ -24,6 +24,17 @@ struct SqlError {
   [[nodiscard]] static SqlError ours(std::string message);
 };
 
+// A column's value as ORDER BY compares it under the binary collation:
+// NULL first, then numbers by their value, then texts, then blobs, texts and
+// blobs byte by byte.
+struct SortValue {
+  int rank = 0;
+  long double number = 0;
+  std::string bytes;
+};
+
+[[nodiscard]] bool sorts_before(const SortValue& a, const SortValue& b);
+
 // One prepared statement. Either it is the caller's own and is finalized
 // when it goes, or it is lent from its connection's cache and goes back
 // there reset, with its bindings cleared. Errors are SQLite's own, or for a
@@ -45,6 +56,10 @@ class Statement {
   // Binds without copying: `text` must stay alive and unchanged until the
   // statement has finished running.
   [[nodiscard]] std::expected<void, SqlError> bind_text(int index, std::string_view text);
+  [[nodiscard]] std::expected<void, SqlError> bind_int64(int index, std::int64_t value);
+
+  // Makes the statement ready to run again, its bindings kept.
+  void reset() noexcept;
 
   // true when a row is ready, false when the statement is done.
   [[nodiscard]] std::expected<bool, SqlError> step();
@@ -57,6 +72,8 @@ class Statement {
   [[nodiscard]] std::expected<std::string_view, SqlError> utf8_text(int column) const;
   [[nodiscard]] std::expected<std::int64_t, SqlError> int64(int column) const;
   [[nodiscard]] bool is_null(int column) const;
+  // Any column, whatever it holds.
+  [[nodiscard]] SortValue sort_value(int column) const;
 
   // Hands a statement of the caller's own over, unfinalized; this object is
   // left empty.
