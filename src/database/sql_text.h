@@ -61,12 +61,18 @@ inline constexpr std::string_view kItemById =
 // The listing of every item and the search (title or tags LIKE the
 // pattern, given twice), newest updated_at first: their order is made from
 // each row's key alone (its rowid and updated_at), and each row is then read
-// by its rowid in that order. Sorting whole rows, envelopes included, would
-// spill past SQLite's memory into temporary files as large as the vault,
-// which a full or read-only folder refuses.
+// by its rowid in that order; a listing of every item whose order is the
+// table's own backwards reads them in one backward pass instead (the rowid
+// is the table's own key: no sort).
+// Sorting whole rows, envelopes included, would spill past SQLite's memory
+// into temporary files as large as the vault, which a full or read-only
+// folder refuses.
 inline constexpr std::string_view kAllItemKeys = "SELECT rowid, updated_at FROM vault_items";
 inline constexpr std::string_view kSearchItemKeys =
     "SELECT rowid, updated_at FROM vault_items WHERE title LIKE ? OR tags LIKE ?";
+inline constexpr std::string_view kAllItemsNewestRowFirst =
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+    "ORDER BY rowid DESC";
 inline constexpr std::string_view kItemByRowid =
     "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
     "WHERE rowid = ?";

@@ -154,15 +154,13 @@ SortValue Statement::sort_value(int column) const {
     case SQLITE_TEXT: {
       value.rank = 2;
       const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-      if (data != nullptr)
-        value.bytes.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+      if (data != nullptr) value.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
       return value;
     }
     default: {
       value.rank = 3;
       const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-      if (data != nullptr)
-        value.bytes.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+      if (data != nullptr) value.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
       return value;
     }
   }
@@ -171,9 +169,9 @@ SortValue Statement::sort_value(int column) const {
 bool sorts_before(const SortValue& a, const SortValue& b) {
   if (a.rank != b.rank) return a.rank < b.rank;
   if (a.rank == 1) return a.number < b.number;
-  // std::string compares as unsigned bytes (char_traits<char> compares as
-  // unsigned char), a shorter prefix first: memcmp's order, SQLite's binary one.
-  return a.bytes < b.bytes;
+  // Views compare as unsigned bytes (char_traits<char> compares as unsigned
+  // char), a shorter prefix first: memcmp's order, SQLite's binary one.
+  return a.bytes() < b.bytes();
 }
 
 std::string Statement::column_name(int column) const {

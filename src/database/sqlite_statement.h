@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -30,7 +32,23 @@ struct SqlError {
 struct SortValue {
   int rank = 0;
   long double number = 0;
-  std::string bytes;
+  // A text or a blob: kept in place when short (a time's text is), so that
+  // the keys of a large listing cost no allocation each.
+  std::uint32_t size = 0;
+  std::array<char, 40> short_bytes{};
+  std::string long_bytes;
+
+  [[nodiscard]] std::string_view bytes() const {
+    return size <= short_bytes.size() ? std::string_view(short_bytes.data(), size) : long_bytes;
+  }
+  void assign(const char* data, std::size_t length) {
+    size = static_cast<std::uint32_t>(length);
+    if (length <= short_bytes.size()) {
+      std::copy_n(data, length, short_bytes.data());
+    } else {
+      long_bytes.assign(data, length);
+    }
+  }
 };
 
 [[nodiscard]] bool sorts_before(const SortValue& a, const SortValue& b);

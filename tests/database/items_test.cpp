@@ -324,6 +324,23 @@ TEST_F(ItemsTest, ListingsAreInSqlitesOrderOfUpdatedAtTiesIncluded) {
   const auto odd = ids_in_order("WHERE title LIKE '%od%' OR tags LIKE '%od%'");
   EXPECT_EQ(ids_of(db().search_items("od").value()), odd);
   EXPECT_EQ(ids_of_text(db().search_items_json("od").value()), odd);
+
+  // Written one after another, the rows list in the table's order backwards.
+  std::string in_time_order = "DELETE FROM vault_items;";
+  for (int n = 0; n < 30; ++n) {
+    in_time_order +=
+        insert_statement({.id = "'t" + std::to_string(n) + "'",
+                          .title = n % 2 != 0 ? "'odd'" : "'even'",
+                          .updated_at = "'2024-02-10T00:" + std::to_string(10 + n) + ":00+00:00'"});
+  }
+  raw_sql(file_, in_time_order);
+  ASSERT_EQ(ids_in_order("").front(), "t29");
+  EXPECT_EQ(ids_of(db().get_all_items().value()), ids_in_order(""));
+  EXPECT_EQ(ids_of_text(db().get_all_items_json().value()), ids_in_order(""));
+  const auto odd_now = ids_in_order("WHERE title LIKE '%od%' OR tags LIKE '%od%'");
+  EXPECT_EQ(odd_now.size(), 15u);
+  EXPECT_EQ(ids_of(db().search_items("od").value()), odd_now);
+  EXPECT_EQ(ids_of_text(db().search_items_json("od").value()), odd_now);
 }
 
 // A row that does not map fails a listing when SQLite's order reaches it
