@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <system_error>
@@ -60,6 +61,34 @@ std::vector<fs::path> with_companions(std::vector<fs::path> names, const fs::pat
     if (data == path) break;
   }
   return names;
+}
+
+// Whether the name, no link followed, is a regular file that is plainly a
+// vault: an SQLite database with the vault's items table. Nothing but a
+// regular file is opened, so a device or a fifo is never touched.
+bool is_vault_database(const fs::path& name) {
+  struct stat attributes {};
+  if (::lstat(name.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) return false;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Every SQLite database begins with these 16 bytes, the NUL included.
+  static constexpr char kHeader[] = "SQLite format 3";
+  char header[sizeof kHeader] = {};
+  const bool sqlite = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                      std::memcmp(header, kHeader, sizeof header) == 0;
+  const bool same_file = app::names_file(name.string(), fd);
+  ::close(fd);
+  return sqlite && same_file && database::holds_vault_tables(name.string());
+}
+
+// The part of the path's link chain that is the vault's: all of it when the
+// links lead to a vault file or to nothing at all, else the path alone. A
+// link to anything else (a file of the user's, a device, a folder) is the
+// vault's name only: it goes as a link, and what it leads to, with the files
+// beside that, stays as it is.
+std::vector<fs::path> vault_chain(std::vector<fs::path> chain) {
+  if (chain.size() > 1 && name_exists(chain.back()) && !is_vault_database(chain.back())) chain.resize(1);
+  return chain;
 }
 
 }  // namespace
@@ -173,7 +202,7 @@ void remove_abandoned_scratch_files(const fs::path& folder) {
 
 std::vector<fs::path> vault_file_names(const fs::path& path) {
   auto chain = app::link_chain(path);
-  return with_companions(chain ? std::move(*chain) : std::vector{path}, path);
+  return with_companions(chain ? vault_chain(std::move(*chain)) : std::vector{path}, path);
 }
 
 std::vector<fs::path> companion_file_names(const fs::path& path) {
@@ -188,6 +217,7 @@ std::vector<fs::path> companion_file_names(const fs::path& path) {
 std::expected<void, std::string> remove_vault_file(const fs::path& path) {
   auto chain = app::link_chain(path);
   if (!chain) return system_error(chain.error());
+  *chain = vault_chain(std::move(*chain));
   // The journal and write-ahead files before the data: SQLite replays a hot
   // journal or a log into whatever file next has the vault's name, so killed
   // between the two steps in the other order this would leave an earlier

@@ -69,9 +69,11 @@ class ScratchFile {
 // Removes the scratch files in the folder that no creation holds any more.
 void remove_abandoned_scratch_files(const std::filesystem::path& folder);
 
-// The names that hold a vault's rows: the path, the names its links lead to,
-// and the journal and write-ahead files beside the last of them and beside
-// the path.
+// The names that hold a vault's rows: the path; where its links lead to a
+// vault file (an SQLite database with the vault's tables) or to nothing, the
+// names they lead to; and the journal and write-ahead files beside the last
+// of those and beside the path. A link to anything else counts as the path
+// alone.
 [[nodiscard]] std::vector<std::filesystem::path> vault_file_names(const std::filesystem::path& path);
 
 // The journal and write-ahead names of vault_file_names alone, whether or not
@@ -80,8 +82,10 @@ void remove_abandoned_scratch_files(const std::filesystem::path& folder);
 
 // Removes the journal and write-ahead files of the vault at `path`, then the
 // file the path resolves to (never a directory), then the symbolic links
-// that lead to it; a dangling link is removed on its own. Succeeds only when
-// none of vault_file_names is left. Error: the system's text.
+// that lead to it; a dangling link is removed on its own, and so is a link
+// that leads to anything but a vault file, which stays untouched. Side files
+// are removed as names, never followed. Succeeds only when none of
+// vault_file_names is left. Error: the system's text.
 [[nodiscard]] std::expected<void, std::string> remove_vault_file(const std::filesystem::path& path);
 
 // The folder itself when it is no link, else where its links lead.

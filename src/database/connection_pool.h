@@ -23,10 +23,10 @@ struct sqlite3;
 // long, or has lived too long, is closed by a background reaper, so a quiet
 // vault holds no file handle it does not need. Each connection keeps the
 // statements run on it prepared, so a repeated statement is only reset and
-// bound again. SQLite's temporary files of these connections (large sorts,
-// statement journals) are made in the folder of the file, never in the
-// system's temporary folder: they hold titles and envelopes, and must stay
-// where the vault is and go with it.
+// bound again. SQLite's temporary files of these connections (statement
+// journals, sorts too large for memory) are made in the folder of the file,
+// never in the system's temporary folder: they hold titles and envelopes,
+// and must stay where the vault is and go with it.
 namespace velloran::database {
 
 // What a statement that returns no rows reports.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <span>
 #include <utility>
 
@@ -204,19 +205,44 @@ std::expected<void, DatabaseError> Database::ensure_password_hash(const crypto::
   return {};
 }
 
-bool holds_no_table(const std::string& path) {
+namespace {
+
+// The first step's result of `sql` on the database `name` (a path, or a URI
+// with `flags` SQLITE_OPEN_URI) opened read-only, or the open's error code.
+int first_step_read_only(const std::string& name, std::string_view sql, int flags = 0) {
   sqlite3* db = nullptr;
-  bool empty = false;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | flags, nullptr);
+  if (rc == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, detail::sql::kAnyTable.data(), static_cast<int>(detail::sql::kAnyTable.size()),
-                           &statement, nullptr) == SQLITE_OK) {
-      empty = sqlite3_step(statement) == SQLITE_DONE;
-    }
+    rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
   }
   sqlite3_close(db);
-  return empty;
+  return rc;
+}
+
+}  // namespace
+
+bool holds_no_table(const std::string& path) {
+  return first_step_read_only(path, detail::sql::kAnyTable) == SQLITE_DONE;
+}
+
+bool holds_vault_tables(const std::string& path) {
+  // Read as an unchanging file: no lock is taken, and no journal or log
+  // beside it is looked at, let alone rolled back or created, so the answer
+  // is the file's own whatever lies beside it. Every byte of the path but
+  // the unreserved ones is escaped in the URI.
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri += {'%', "0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
+    }
+  }
+  uri += "?immutable=1";
+  return first_step_read_only(uri, detail::sql::kItemsTableExists, SQLITE_OPEN_URI) == SQLITE_ROW;
 }
 
 }  // namespace velloran::database

@@ -199,4 +199,9 @@ class Database {
 // false when it cannot be read as a database or is busy.
 [[nodiscard]] bool holds_no_table(const std::string& path);
 
+// Whether the file at `path` reads as an SQLite database that holds the
+// vault's items table: plainly a vault, whatever its rows. Opens it read-only;
+// false when it cannot be read as a database.
+[[nodiscard]] bool holds_vault_tables(const std::string& path);
+
 }  // namespace velloran::database

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -92,35 +93,181 @@ std::expected<void, detail::SqlError> insert_row(ConnectionPool& pool, std::stri
   return {};
 }
 
-// Runs a prepared item query to its end, mapping every row; the first row
-// that does not map ends it with no list.
-std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(detail::Statement& statement) {
+// A listing's statements: its rows' keys (rowid, updated_at), and, where it
+// has one, its rows whole, newest rowid first.
+struct Listing {
+  std::string_view keys;
+  std::string_view newest_row_first;
+};
+
+// The rows of a listing, in its order, each read whole when its turn comes,
+// so that only one row is held at a time. The order is ORDER BY updated_at
+// DESC's: the latest first, rows of equal updated_at in the table's own
+// order (by rowid), as SQLite's sorter leaves them. It is made here from the
+// keys alone, so no sort of SQLite's runs and no temporary file is made,
+// whatever the listing's size. Where that order is the table's own backwards
+// (items written one after another, the usual case) and the listing has a
+// backward statement, the rows are read in one backward pass; otherwise
+// each by its rowid. All reads run in one read
+// transaction on one connection, so they see the same rows.
+class ListedRows {
+ public:
+  // Runs the listing's statements with `params` bound as text; the texts
+  // must outlive this.
+  [[nodiscard]] static std::expected<ListedRows, detail::SqlError> start(
+      ConnectionPool& pool, const Listing& listing, std::initializer_list<std::string_view> params) {
+    auto connection = pool.acquire();
+    if (!connection) return std::unexpected(detail::SqlError::ours(std::move(connection.error())));
+    ListedRows rows(std::move(*connection));
+    if (auto begun = rows.run(detail::sql::kBegin); !begun) return std::unexpected(std::move(begun.error()));
+    rows.in_transaction_ = true;
+
+    struct Key {
+      detail::SortValue updated_at;
+      std::int64_t rowid;
+    };
+    std::vector<Key> keys;
+    {
+      rows.params_.assign(params.begin(), params.end());
+      auto statement = rows.prepare(listing.keys);
+      if (!statement) return std::unexpected(std::move(statement.error()));
+      for (;;) {
+        auto row = statement->step();
+        if (!row) return std::unexpected(std::move(row.error()));
+        if (!*row) break;
+        auto rowid = statement->int64(0);
+        if (!rowid) return std::unexpected(std::move(rowid.error()));
+        keys.push_back({statement->sort_value(1), *rowid});
+      }
+    }
+    std::ranges::sort(keys, [](const Key& a, const Key& b) {
+      if (detail::sorts_before(b.updated_at, a.updated_at)) return true;
+      if (detail::sorts_before(a.updated_at, b.updated_at)) return false;
+      return a.rowid < b.rowid;
+    });
+    rows.rowids_.reserve(keys.size());
+    for (const Key& key : keys) rows.rowids_.push_back(key.rowid);
+    if (std::ranges::is_sorted(rows.rowids_, std::ranges::greater())) rows.scan_ = listing.newest_row_first;
+    return rows;
+  }
+
+  ListedRows(ListedRows&& other) noexcept
+      : connection_(std::move(other.connection_)),
+        params_(std::move(other.params_)),
+        rowids_(std::move(other.rowids_)),
+        scan_(other.scan_),
+        next_(other.next_),
+        row_(std::move(other.row_)),
+        in_transaction_(std::exchange(other.in_transaction_, false)) {}
+  ListedRows& operator=(ListedRows&&) = delete;
+  ListedRows(const ListedRows&) = delete;
+  ListedRows& operator=(const ListedRows&) = delete;
+  ~ListedRows() {
+    row_.reset();
+    // It only read: ending it cannot lose anything.
+    if (in_transaction_) (void)run(detail::sql::kCommit);
+  }
+
+  // Moves to the next row: true when row() holds it, false after the last.
+  [[nodiscard]] std::expected<bool, detail::SqlError> next() {
+    if (!scan_.empty()) return next_in_scan();
+    while (next_ < rowids_.size()) {
+      const std::int64_t rowid = rowids_[next_++];
+      if (row_) {
+        row_->reset();
+      } else {
+        auto statement = connection_.statement(detail::sql::kItemByRowid);
+        if (!statement) return std::unexpected(std::move(statement.error()));
+        row_.emplace(std::move(*statement));
+      }
+      if (auto bound = row_->bind_int64(1, rowid); !bound) return std::unexpected(std::move(bound.error()));
+      auto found = row_->step();
+      if (!found) return std::unexpected(std::move(found.error()));
+      // Inside the transaction every row keyed is there still.
+      if (*found) return true;
+    }
+    row_.reset();
+    return false;
+  }
+
+  [[nodiscard]] const detail::Statement& row() const { return *row_; }
+
+ private:
+  explicit ListedRows(detail::PooledConnection connection) : connection_(std::move(connection)) {}
+
+  // The statement `sql` with the listing's parameters bound.
+  std::expected<detail::Statement, detail::SqlError> prepare(std::string_view sql) {
+    auto statement = connection_.statement(sql);
+    if (!statement) return statement;
+    int index = 1;
+    for (std::string_view param : params_) {
+      if (auto bound = statement->bind_text(index++, param); !bound)
+        return std::unexpected(std::move(bound.error()));
+    }
+    return statement;
+  }
+
+  std::expected<bool, detail::SqlError> next_in_scan() {
+    if (!row_) {
+      if (next_ == rowids_.size()) return false;
+      auto statement = prepare(scan_);
+      if (!statement) return std::unexpected(std::move(statement.error()));
+      row_.emplace(std::move(*statement));
+    }
+    auto found = row_->step();
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (*found) return true;
+    row_.reset();
+    next_ = rowids_.size();
+    return false;
+  }
+
+  std::expected<void, detail::SqlError> run(std::string_view sql) {
+    auto statement = connection_.statement(sql);
+    if (!statement) return std::unexpected(std::move(statement.error()));
+    auto done = statement->step();
+    if (!done) return std::unexpected(std::move(done.error()));
+    return {};
+  }
+
+  detail::PooledConnection connection_;
+  std::vector<std::string_view> params_;
+  std::vector<std::int64_t> rowids_;
+  // The backward pass's statement, when the order is the table's backwards.
+  std::string_view scan_;
+  std::size_t next_ = 0;
+  std::optional<detail::Statement> row_;
+  bool in_transaction_ = false;
+};
+
+// Maps every row of the listing; the first row that does not map ends it
+// with no list.
+std::expected<std::vector<records::VaultItem>, DatabaseError> collect_items(ListedRows& rows) {
   std::vector<records::VaultItem> items;
   for (;;) {
-    auto row = statement.step();
+    auto row = rows.next();
     if (!row) return query_error(std::move(row.error()));
     if (!*row) return items;
-    auto item = detail::map_item_row(statement);
+    auto item = detail::map_item_row(rows.row());
     if (!item) return std::unexpected(std::move(item.error()));
     items.push_back(std::move(*item));
   }
 }
 
-// Runs a prepared item query to its end, writing every row's JSON into one
-// list text as records' list writer writes it; the first row that does not
-// map ends it with no list. `expected_size` is what the text is sized for
-// up front: room that is never written to costs no memory.
-std::expected<std::string, DatabaseError> write_items_json(detail::Statement& statement,
-                                                           std::size_t expected_size) {
+// Writes every row's JSON of the listing into one list text as records'
+// list writer writes it; the first row that does not map ends it with no
+// list. `expected_size` is what the text is sized for up front: room that is
+// never written to costs no memory.
+std::expected<std::string, DatabaseError> write_items_json(ListedRows& rows, std::size_t expected_size) {
   std::string list;
   text::reserve_large(list, expected_size);
   list.push_back('[');
   for (bool first = true;; first = false) {
-    auto row = statement.step();
+    auto row = rows.next();
     if (!row) return query_error(std::move(row.error()));
     if (!*row) break;
     if (!first) list.push_back(',');
-    if (auto written = detail::append_item_row_json(list, statement); !written) {
+    if (auto written = detail::append_item_row_json(list, rows.row()); !written) {
       return std::unexpected(std::move(written.error()));
     }
   }
@@ -128,30 +275,27 @@ std::expected<std::string, DatabaseError> write_items_json(detail::Statement& st
   return list;
 }
 
-// Runs the item query `sql`, its parameters bound as text, and hands its
-// statement to `read`, which steps through the rows.
+// Starts the listing and hands its rows to `read`.
 template <typename Read>
-auto read_items(ConnectionPool& pool, std::string_view sql, std::initializer_list<std::string_view> params,
-                Read read) -> decltype(read(std::declval<detail::Statement&>())) {
-  auto query = detail::prepare_pooled(pool, sql);
-  if (!query) return query_error(std::move(query.error()));
-  int index = 1;
-  for (std::string_view param : params) {
-    if (auto bound = query->statement.bind_text(index++, param); !bound) {
-      return query_error(std::move(bound.error()));
-    }
-  }
-  return read(query->statement);
+auto read_items(ConnectionPool& pool, const Listing& listing, std::initializer_list<std::string_view> params,
+                Read read) -> decltype(read(std::declval<ListedRows&>())) {
+  auto rows = ListedRows::start(pool, listing, params);
+  if (!rows) return query_error(std::move(rows.error()));
+  return read(*rows);
 }
 
 // read_items with write_items_json: the listing's JSON text of the rows.
-std::expected<std::string, DatabaseError> read_items_json(ConnectionPool& pool, std::string_view sql,
+std::expected<std::string, DatabaseError> read_items_json(ConnectionPool& pool, const Listing& listing,
                                                           std::initializer_list<std::string_view> params,
                                                           std::size_t expected_size) {
-  return read_items(pool, sql, params, [expected_size](detail::Statement& rows) {
-    return write_items_json(rows, expected_size);
-  });
+  return read_items(pool, listing, params,
+                    [expected_size](ListedRows& rows) { return write_items_json(rows, expected_size); });
 }
+
+constexpr Listing kAllItems{detail::sql::kAllItemKeys, detail::sql::kAllItemsNewestRowFirst};
+// A search reads the rows it matched by rowid: a second pass over the whole
+// table would cost more than it saves.
+constexpr Listing kSearchItems{detail::sql::kSearchItemKeys, {}};
 
 // The search's pattern: the query inside "%...%", unescaped.
 std::string search_pattern(std::string_view query_text) {
@@ -257,22 +401,22 @@ std::expected<records::VaultItem, DatabaseError> Database::get_item(std::string_
 }
 
 std::expected<std::vector<records::VaultItem>, DatabaseError> Database::get_all_items() const {
-  return read_items(*pool_, detail::sql::kAllItems, {}, collect_items);
+  return read_items(*pool_, kAllItems, {}, collect_items);
 }
 
 std::expected<std::vector<records::VaultItem>, DatabaseError> Database::search_items(
     std::string_view query_text) const {
   const std::string pattern = search_pattern(query_text);
-  return read_items(*pool_, detail::sql::kSearchItems, {pattern, pattern}, collect_items);
+  return read_items(*pool_, kSearchItems, {pattern, pattern}, collect_items);
 }
 
 std::expected<std::string, DatabaseError> Database::get_all_items_json() const {
-  return read_items_json(*pool_, detail::sql::kAllItems, {}, listing_size_hint());
+  return read_items_json(*pool_, kAllItems, {}, listing_size_hint());
 }
 
 std::expected<std::string, DatabaseError> Database::search_items_json(std::string_view query_text) const {
   const std::string pattern = search_pattern(query_text);
-  return read_items_json(*pool_, detail::sql::kSearchItems, {pattern, pattern}, listing_size_hint());
+  return read_items_json(*pool_, kSearchItems, {pattern, pattern}, listing_size_hint());
 }
 
 std::size_t Database::listing_size_hint() const {

@@ -25,8 +25,9 @@ inline constexpr std::string_view kCreateMetadataTable =
     "            )\n"
     "            ";
 
-// Only around the building of a new vault's file, before it has the vault's
-// name: nothing else runs inside a transaction.
+// Around the building of a new vault's file, before it has the vault's name,
+// and around a listing's two reads, so that the rows it reads are the rows
+// it ordered: nothing else runs inside a transaction.
 inline constexpr std::string_view kBegin = "BEGIN";
 inline constexpr std::string_view kCommit = "COMMIT";
 inline constexpr std::string_view kRollback = "ROLLBACK";
@@ -57,17 +58,24 @@ inline constexpr std::string_view kItemById =
     "            FROM vault_items WHERE id = ?\n"
     "            ";
 
-inline constexpr std::string_view kAllItems =
-    "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
-    "            FROM vault_items ORDER BY updated_at DESC\n"
-    "            ";
-
-inline constexpr std::string_view kSearchItems =
-    "\n            SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags\n"
-    "            FROM vault_items \n"
-    "            WHERE title LIKE ? OR tags LIKE ?\n"
-    "            ORDER BY updated_at DESC\n"
-    "            ";
+// The listing of every item and the search (title or tags LIKE the
+// pattern, given twice), newest updated_at first: their order is made from
+// each row's key alone (its rowid and updated_at), and each row is then read
+// by its rowid in that order; a listing of every item whose order is the
+// table's own backwards reads them in one backward pass instead (the rowid
+// is the table's own key: no sort).
+// Sorting whole rows, envelopes included, would spill past SQLite's memory
+// into temporary files as large as the vault, which a full or read-only
+// folder refuses.
+inline constexpr std::string_view kAllItemKeys = "SELECT rowid, updated_at FROM vault_items";
+inline constexpr std::string_view kSearchItemKeys =
+    "SELECT rowid, updated_at FROM vault_items WHERE title LIKE ? OR tags LIKE ?";
+inline constexpr std::string_view kAllItemsNewestRowFirst =
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+    "ORDER BY rowid DESC";
+inline constexpr std::string_view kItemByRowid =
+    "SELECT id, title, item_type, encrypted_data, created_at, updated_at, tags FROM vault_items "
+    "WHERE rowid = ?";
 
 inline constexpr std::string_view kDeleteItem = "DELETE FROM vault_items WHERE id = ?";
 
@@ -79,5 +87,8 @@ inline constexpr std::string_view kStorageBytes =
 
 // Whether a file holds any table at all, asked of a file that may be no vault.
 inline constexpr std::string_view kAnyTable = "SELECT 1 FROM sqlite_master LIMIT 1";
+// Whether a file has the vault's items table, asked of a file that may be no vault.
+inline constexpr std::string_view kItemsTableExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vault_items'";
 
 }  // namespace velloran::database::detail::sql

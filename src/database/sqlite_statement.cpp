@@ -90,6 +90,13 @@ std::expected<void, SqlError> Statement::bind_text(int index, std::string_view t
   return {};
 }
 
+std::expected<void, SqlError> Statement::bind_int64(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return std::unexpected(SqlError::of(db_));
+  return {};
+}
+
+void Statement::reset() noexcept { sqlite3_reset(stmt_); }
+
 std::expected<bool, SqlError> Statement::step() {
   switch (sqlite3_step(stmt_)) {
     case SQLITE_ROW:
@@ -128,6 +135,44 @@ std::expected<std::int64_t, SqlError> Statement::int64(int column) const {
 }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+SortValue Statement::sort_value(int column) const {
+  SortValue value;
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL:
+      return value;
+    case SQLITE_INTEGER:
+      // A long double holds every 64-bit integer exactly, so integers and
+      // reals compare by value as SQLite compares them.
+      value.rank = 1;
+      value.number = static_cast<long double>(sqlite3_column_int64(stmt_, column));
+      return value;
+    case SQLITE_FLOAT:
+      value.rank = 1;
+      value.number = sqlite3_column_double(stmt_, column);
+      return value;
+    case SQLITE_TEXT: {
+      value.rank = 2;
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      if (data != nullptr) value.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+      return value;
+    }
+    default: {
+      value.rank = 3;
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+      if (data != nullptr) value.assign(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+      return value;
+    }
+  }
+}
+
+bool sorts_before(const SortValue& a, const SortValue& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.rank == 1) return a.number < b.number;
+  // Views compare as unsigned bytes (char_traits<char> compares as unsigned
+  // char), a shorter prefix first: memcmp's order, SQLite's binary one.
+  return a.bytes() < b.bytes();
+}
 
 std::string Statement::column_name(int column) const {
   const char* name = sqlite3_column_name(stmt_, column);

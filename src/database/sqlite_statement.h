@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -24,6 +26,33 @@ struct SqlError {
   [[nodiscard]] static SqlError ours(std::string message);
 };
 
+// A column's value as ORDER BY compares it under the binary collation:
+// NULL first, then numbers by their value, then texts, then blobs, texts and
+// blobs byte by byte.
+struct SortValue {
+  int rank = 0;
+  long double number = 0;
+  // A text or a blob: kept in place when short (a time's text is), so that
+  // the keys of a large listing cost no allocation each.
+  std::uint32_t size = 0;
+  std::array<char, 40> short_bytes{};
+  std::string long_bytes;
+
+  [[nodiscard]] std::string_view bytes() const {
+    return size <= short_bytes.size() ? std::string_view(short_bytes.data(), size) : long_bytes;
+  }
+  void assign(const char* data, std::size_t length) {
+    size = static_cast<std::uint32_t>(length);
+    if (length <= short_bytes.size()) {
+      std::copy_n(data, length, short_bytes.data());
+    } else {
+      long_bytes.assign(data, length);
+    }
+  }
+};
+
+[[nodiscard]] bool sorts_before(const SortValue& a, const SortValue& b);
+
 // One prepared statement. Either it is the caller's own and is finalized
 // when it goes, or it is lent from its connection's cache and goes back
 // there reset, with its bindings cleared. Errors are SQLite's own, or for a
@@ -45,6 +74,10 @@ class Statement {
   // Binds without copying: `text` must stay alive and unchanged until the
   // statement has finished running.
   [[nodiscard]] std::expected<void, SqlError> bind_text(int index, std::string_view text);
+  [[nodiscard]] std::expected<void, SqlError> bind_int64(int index, std::int64_t value);
+
+  // Makes the statement ready to run again, its bindings kept.
+  void reset() noexcept;
 
   // true when a row is ready, false when the statement is done.
   [[nodiscard]] std::expected<bool, SqlError> step();
@@ -57,6 +90,8 @@ class Statement {
   [[nodiscard]] std::expected<std::string_view, SqlError> utf8_text(int column) const;
   [[nodiscard]] std::expected<std::int64_t, SqlError> int64(int column) const;
   [[nodiscard]] bool is_null(int column) const;
+  // Any column, whatever it holds.
+  [[nodiscard]] SortValue sort_value(int column) const;
 
   // Hands a statement of the caller's own over, unfinalized; this object is
   // left empty.

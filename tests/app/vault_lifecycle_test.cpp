@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -22,6 +24,7 @@
 
 #include "app/vault_file.h"
 #include "app_test_support.h"
+#include "backup_test_files.h"
 #include "crypto/base64.h"
 #include "crypto/crypto_manager.h"
 #include "crypto/key_derivation.h"
@@ -590,6 +593,14 @@ TEST(InitializeVault, CreationStepsThatFailAnswerWithTheirOwnText) {
   }
 }
 
+// Makes `path` a vault file as an opening leaves it: the two tables, no rows.
+void make_vault_file(const fs::path& path) {
+  std::ofstream(path).close();
+  auto database = database::Database::open("sqlite:" + path.string());
+  ASSERT_TRUE(database.has_value()) << database.error().display();
+  database->close();
+}
+
 TEST(SelfDestructVault, RemovesWhatLinksLeadTo) {
   struct Case {
     const char* what;
@@ -601,8 +612,17 @@ TEST(SelfDestructVault, RemovesWhatLinksLeadTo) {
        [](const TempDataHome& home) {
          fs::create_directories(home.data_folder());
          fs::create_directories(home.root() / "elsewhere");
-         std::ofstream(home.root() / "elsewhere" / "real.db") << "vault bytes";
+         make_vault_file(home.root() / "elsewhere" / "real.db");
          fs::create_symlink(home.root() / "elsewhere" / "real.db", home.vault_file());
+         return home.root() / "elsewhere" / "real.db";
+       }},
+      {"vault file a relative link to a link",
+       [](const TempDataHome& home) {
+         fs::create_directories(home.data_folder());
+         fs::create_directories(home.root() / "elsewhere");
+         make_vault_file(home.root() / "elsewhere" / "real.db");
+         fs::create_symlink("real.db", home.root() / "elsewhere" / "current.db");
+         fs::create_symlink("../elsewhere/current.db", home.vault_file());
          return home.root() / "elsewhere" / "real.db";
        }},
       {"vault file a dangling link",
@@ -639,7 +659,7 @@ TEST(SelfDestructVault, ReportsALinkedVaultFileThatCannotBeRemoved) {
   TempDataHome home;
   fs::create_directories(home.data_folder());
   fs::create_directories(home.root() / "elsewhere");
-  std::ofstream(home.root() / "elsewhere" / "real.db") << "vault bytes";
+  make_vault_file(home.root() / "elsewhere" / "real.db");
   fs::create_symlink(home.root() / "elsewhere" / "real.db", home.vault_file());
   ImmutableFolder immutable(home.root() / "elsewhere");
   if (!immutable.applied()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
@@ -649,6 +669,92 @@ TEST(SelfDestructVault, ReportsALinkedVaultFileThatCannotBeRemoved) {
                  "Critical security failure: Unable to delete vault database after 3 attempts. Error: "
                  "Operation not permitted (os error 1)"));
   EXPECT_TRUE(fs::exists(home.root() / "elsewhere" / "real.db"));
+}
+
+// Through a link, only this vault's own file goes: a link that leads to
+// anything else is removed as a link, and what it leads to stays as it was,
+// with the files beside it. The device node is made here, never the system's.
+TEST(SelfDestructVault, RemovesOnlyTheLinkToWhatIsNoVault) {
+  struct Case {
+    const char* what;
+    // Makes the thing at `target`; false where this user may not.
+    bool (*make)(const fs::path& target);
+  };
+  const Case cases[] = {
+      {"a text file",
+       [](const fs::path& target) {
+         std::ofstream(target) << "chapter one";
+         return true;
+       }},
+      {"another program's database",
+       [](const fs::path& target) {
+         sqlite3* db = nullptr;
+         const bool made =
+             sqlite3_open(target.c_str(), &db) == SQLITE_OK &&
+             sqlite3_exec(db, "CREATE TABLE places (url TEXT)", nullptr, nullptr, nullptr) == SQLITE_OK;
+         sqlite3_close(db);
+         return made;
+       }},
+      {"an empty file",
+       [](const fs::path& target) {
+         std::ofstream(target).close();
+         return true;
+       }},
+      {"a character device",
+       [](const fs::path& target) { return ::mknod(target.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }},
+      {"a fifo", [](const fs::path& target) { return ::mkfifo(target.c_str(), 0600) == 0; }},
+      {"a socket",
+       [](const fs::path& target) {
+         make_socket_file(target.string());
+         return fs::is_socket(target);
+       }},
+      {"a folder",
+       [](const fs::path& target) {
+         fs::create_directory(target);
+         std::ofstream(target / "inside.txt") << "kept";
+         return true;
+       }},
+  };
+  for (const bool through_second_link : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (through_second_link ? ", through a second link" : ""));
+      TempDataHome home;
+      fs::create_directories(home.data_folder());
+      const fs::path elsewhere = home.root() / "elsewhere";
+      fs::create_directories(elsewhere);
+      const fs::path target = elsewhere / "thesis";
+      if (!c.make(target)) {
+        std::cout << "skipped " << c.what << ": this user cannot make one\n";
+        continue;
+      }
+      const fs::path beside = target.string() + "-journal";
+      std::ofstream(beside) << "kept too";
+      const fs::path second_link = elsewhere / "current";
+      if (through_second_link) fs::create_symlink(target, second_link);
+      fs::create_symlink(through_second_link ? second_link : target, home.vault_file());
+      struct stat before {};
+      ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+
+      Harness app;
+      EXPECT_TRUE(is_success(app.call("self_destruct_vault"), kDestroyed));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(home.vault_file()))) << "the link must go";
+      struct stat after {};
+      if (::lstat(target.c_str(), &after) != 0) {
+        ADD_FAILURE() << "what the link leads to is gone";
+        continue;
+      }
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_size, before.st_size);
+      EXPECT_TRUE(fs::exists(beside)) << "a file beside it is gone";
+      if (fs::is_directory(target)) {
+        EXPECT_TRUE(fs::exists(target / "inside.txt"));
+      }
+      if (through_second_link) {
+        EXPECT_TRUE(fs::is_symlink(second_link)) << "a link outside the folder is gone";
+      }
+    }
+  }
 }
 
 // A child process that holds the vault open in write-ahead mode, its last

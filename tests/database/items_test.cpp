@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <ranges>
 #include <regex>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@ using testing::raw_sql;
 using testing::Row;
 using testing::sql_quote;
 using testing::TempFolder;
+using ::velloran::testing::raw_sql_text;
 
 // One sealed note envelope shared by the rows these tests write by hand.
 const std::string& sealed_note_json() {
@@ -55,10 +58,12 @@ class ItemsTest : public ::testing::Test {
     database_->set_crypto(testing::master_manager());
   }
 
-  void insert(const RawItem& r) {
-    raw_sql(file_, "INSERT INTO vault_items VALUES (" + r.id + "," + r.title + "," + r.item_type + "," +
-                       r.encrypted_data + "," + r.created_at + "," + r.updated_at + "," + r.tags + ")");
+  static std::string insert_statement(const RawItem& r) {
+    return "INSERT INTO vault_items VALUES (" + r.id + "," + r.title + "," + r.item_type + "," +
+           r.encrypted_data + "," + r.created_at + "," + r.updated_at + "," + r.tags + ");";
   }
+
+  void insert(const RawItem& r) { raw_sql(file_, insert_statement(r)); }
 
   // Swaps the table for one without types or NOT NULL, for rows no writer of
   // ours would produce.
@@ -272,6 +277,100 @@ TEST_F(ItemsTest, ListsAreNewestFirstAndReadBothTypeForms) {
   auto found = db().search_items("");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(*found, *all);
+}
+
+// The listings keep SQLite's own ORDER BY updated_at DESC to the row: ties
+// in the table's order, whatever order the rows were written and deleted in.
+TEST_F(ItemsTest, ListingsAreInSqlitesOrderOfUpdatedAtTiesIncluded) {
+  const char* const kTimes[] = {"'2024-01-01T00:00:00+00:00'", "'2024-01-01T00:00:00.5+00:00'",
+                                "'2023-12-31T23:59:59+00:00'"};
+  std::string rows = "BEGIN;";
+  for (int i = 0; i < 300; ++i) {
+    const int n = (i * 7919) % 300;
+    rows += insert_statement({.id = "'id" + std::to_string(n) + "'",
+                              .title = n % 2 != 0 ? "'odd'" : "'even'",
+                              .updated_at = kTimes[n % 3]});
+  }
+  rows += "DELETE FROM vault_items WHERE id LIKE 'id1%';";
+  for (int n = 0; n < 20; ++n) {
+    rows += insert_statement({.id = "'again" + std::to_string(n) + "'", .updated_at = kTimes[n % 3]});
+  }
+  raw_sql(file_, rows + "COMMIT;");
+
+  auto ids_in_order = [&](const std::string& where) {
+    std::vector<std::string> ids;
+    for (const Row& row : raw_sql(file_, "SELECT id FROM vault_items " + where + " ORDER BY updated_at DESC"))
+      ids.push_back(*row[0]);
+    return ids;
+  };
+  auto ids_of = [](const std::vector<records::VaultItem>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.id);
+    return ids;
+  };
+  auto ids_of_text = [](const std::string& text) {
+    std::vector<std::string> ids;
+    for (const std::regex id(R"re("id":"([^"]*)")re");
+         const auto& match :
+         std::ranges::subrange(std::sregex_iterator(text.begin(), text.end(), id), std::sregex_iterator())) {
+      ids.push_back(match[1]);
+    }
+    return ids;
+  };
+  const auto all = ids_in_order("");
+  ASSERT_EQ(all.size(), 209u);
+  EXPECT_EQ(ids_of(db().get_all_items().value()), all);
+  EXPECT_EQ(ids_of_text(db().get_all_items_json().value()), all);
+  const auto odd = ids_in_order("WHERE title LIKE '%od%' OR tags LIKE '%od%'");
+  EXPECT_EQ(ids_of(db().search_items("od").value()), odd);
+  EXPECT_EQ(ids_of_text(db().search_items_json("od").value()), odd);
+
+  // Written one after another, the rows list in the table's order backwards.
+  std::string in_time_order = "DELETE FROM vault_items;";
+  for (int n = 0; n < 30; ++n) {
+    in_time_order +=
+        insert_statement({.id = "'t" + std::to_string(n) + "'",
+                          .title = n % 2 != 0 ? "'odd'" : "'even'",
+                          .updated_at = "'2024-02-10T00:" + std::to_string(10 + n) + ":00+00:00'"});
+  }
+  raw_sql(file_, in_time_order);
+  ASSERT_EQ(ids_in_order("").front(), "t29");
+  EXPECT_EQ(ids_of(db().get_all_items().value()), ids_in_order(""));
+  EXPECT_EQ(ids_of_text(db().get_all_items_json().value()), ids_in_order(""));
+  const auto odd_now = ids_in_order("WHERE title LIKE '%od%' OR tags LIKE '%od%'");
+  EXPECT_EQ(odd_now.size(), 15u);
+  EXPECT_EQ(ids_of(db().search_items("od").value()), odd_now);
+  EXPECT_EQ(ids_of_text(db().search_items_json("od").value()), odd_now);
+}
+
+// A row that does not map fails a listing when SQLite's order reaches it
+// first, across values of every kind.
+TEST_F(ItemsTest, ListingsFailOnTheFirstUnreadableRowInSqlitesOrder) {
+  loosen_items_table();
+  insert({.id = "'good'"});
+  const char* const kUpdatedAt[] = {"X'00'", "'zzz'", "7.5", "7", "NULL"};
+  for (std::size_t i = 0; i < std::size(kUpdatedAt); ++i) {
+    insert({.id = "'bad" + std::to_string(i) + "'", .updated_at = kUpdatedAt[i]});
+  }
+  for (std::size_t i = 0; i < std::size(kUpdatedAt); ++i) {
+    // The first row in SQLite's order that get_item cannot map either.
+    std::optional<std::string> failing;
+    std::string expected;
+    for (const Row& row : raw_sql(file_, "SELECT id FROM vault_items ORDER BY updated_at DESC")) {
+      auto one = db().get_item(*row[0]);
+      if (one) continue;
+      failing = *row[0];
+      expected = one.error().display();
+      break;
+    }
+    ASSERT_TRUE(failing.has_value());
+    SCOPED_TRACE(*failing);
+    EXPECT_EQ(db().get_all_items().error().display(), expected);
+    EXPECT_EQ(db().get_all_items_json().error().display(), expected);
+    EXPECT_EQ(db().search_items("").error().display(), expected);
+    raw_sql(file_, "DELETE FROM vault_items WHERE id = " + sql_quote(*failing));
+  }
+  EXPECT_EQ(db().get_all_items().value().size(), 1u);
 }
 
 TEST_F(ItemsTest, ListingTextsAreTheItemWritersTextsOfTheListedItems) {

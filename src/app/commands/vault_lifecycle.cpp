@@ -91,8 +91,8 @@ void remove_empty_folder(const std::filesystem::path& folder) {
 
 // Deletes the vault file after the pause that lets the file system release
 // the closed connections. Success means the file's data is gone, its journal
-// and write-ahead files too: where a link points to it, the file it leads to
-// goes as well as the link.
+// and write-ahead files too: where a link points to a vault file, the file
+// it leads to goes as well as the link; a link to anything else goes alone.
 asio::awaitable<Reply> remove_vault(const std::filesystem::path& path) {
   // Half a second in the two steps the command has always taken: callers
   // count on its length, and whatever still had the file open after the
