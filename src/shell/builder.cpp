@@ -32,6 +32,10 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Applicat
   g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   gdk_set_program_class(identifier.c_str());
+  // What the vault is given or writes (documents, backups) stays out of the
+  // desktop's list of recent files, which any program may read: the file
+  // choosers, WebKit's among them, record nothing in it.
+  g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
   // The window's own operations come first, as the framework's core.
   plugins_.insert(plugins_.begin(), window_plugin());
