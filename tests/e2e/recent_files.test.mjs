@@ -1,10 +1,12 @@
 // The window's file choosers leave nothing in the desktop's recent files
 // ($XDG_DATA_HOME/recently-used.xbel), where any program could read which
-// documents and backups the vault was given.
+// documents and backups the vault was given, and keep what other programs
+// put there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { launch } from './harness.mjs';
 
@@ -13,8 +15,42 @@ const recentNames = (dirs) => {
   return existsSync(file) ? readFileSync(file, 'utf8') : '';
 };
 
+// Another program's entry, as GTK writes it (GTK drops entries older than a
+// month).
+const now = new Date().toISOString();
+const OTHERS = `<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0"
+      xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info"
+>
+  <bookmark href="file:///elsewhere/another-program.txt" added="${now}" modified="${now}" visited="${now}">
+    <info>
+      <metadata owner="http://freedesktop.org">
+        <mime:mime-type type="text/plain"/>
+        <bookmark:applications>
+          <bookmark:application name="Another" exec="&apos;another %u&apos;" modified="${now}" count="1"/>
+        </bookmark:applications>
+      </metadata>
+    </info>
+  </bookmark>
+</xbel>`;
+
 test('choosing a file to open or a place to save adds neither to the recent files', async () => {
-  const app = await launch();
+  // The desktop's list is there before the window starts, as on any desktop.
+  const root = await mkdtemp(path.join(os.tmpdir(), 'velloran-e2e-'));
+  const dirs = {
+    root,
+    home: path.join(root, 'home'),
+    dataHome: path.join(root, 'data'),
+    cacheHome: path.join(root, 'cache'),
+    configHome: path.join(root, 'config'),
+    downloads: path.join(root, 'home', 'Downloads'),
+  };
+  for (const dir of [dirs.downloads, dirs.dataHome, dirs.cacheHome, dirs.configHome]) {
+    await mkdir(dir, { recursive: true });
+  }
+  writeFileSync(path.join(dirs.dataHome, 'recently-used.xbel'), OTHERS);
+  const app = await launch({ dirs });
   try {
     const scan = path.join(app.dirs.home, 'passport-scan.png');
     writeFileSync(scan, 'not really a picture');
@@ -44,4 +80,5 @@ test('choosing a file to open or a place to save adds neither to the recent file
   const recent = recentNames(app.dirs);
   await rm(app.dirs.root, { recursive: true, force: true });
   assert.doesNotMatch(recent, /passport-scan|backup1/);
+  assert.match(recent, /another-program\.txt/);
 });
