@@ -1,6 +1,7 @@
 #include "shell/builder.h"
 
 #include "shell/embedded.h"
+#include "shell/recent_files.h"
 #include "shell/window.h"
 
 namespace velloran::shell {
@@ -32,6 +33,7 @@ std::expected<std::unique_ptr<Application>, std::string> Builder::build(Applicat
   g_set_application_name(std::string(context.config.product_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   gdk_set_program_class(identifier.c_str());
+  keep_chosen_files_out_of_recent();
 
   // The window's own operations come first, as the framework's core.
   plugins_.insert(plugins_.begin(), window_plugin());

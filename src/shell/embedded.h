@@ -17,6 +17,9 @@ namespace velloran::shell::embedded {
 // opener's handling of external links.
 [[nodiscard]] std::string_view bridge_script();
 [[nodiscard]] std::string_view opener_script();
+// Injected at document start into the shell's own script world: the page's
+// count of the keys and presses it has taken.
+[[nodiscard]] std::string_view input_order_script();
 
 // The 32-pixel application icon as PNG bytes.
 [[nodiscard]] std::string_view window_icon_png();

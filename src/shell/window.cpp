@@ -6,6 +6,7 @@
 #include "shell/bridge.h"
 #include "shell/capability.h"
 #include "shell/downloads.h"
+#include "shell/embedded.h"
 #include "shell/page_background.h"
 #include "shell/page_painting.h"
 #include "shell/resize_border.h"
@@ -100,6 +101,13 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  // The page's count of the input it has taken, out of its own scripts' reach.
+  const std::string input_script(embedded::input_order_script());
+  WebKitUserScript* counter = webkit_user_script_new_for_world(
+      input_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      InputOrder::kWorld, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, counter);
+  webkit_user_script_unref(counter);
   const std::string handler(kMessageHandler);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
                                                                               nullptr)) {
@@ -127,6 +135,7 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
   g_object_unref(settings);
   detail::offer_to_automation(self->web_context_, self->view_, context.config);
 
+  self->input_order_ = std::make_unique<InputOrder>(self->view_);
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&Window::on_decide_policy), self.get());
   g_signal_connect(self->view_, "button-press-event", G_CALLBACK(&Window::on_button_press), self.get());
   g_signal_connect(self->view_, "button-release-event", G_CALLBACK(&Window::on_button_release), self.get());
@@ -172,6 +181,7 @@ std::expected<std::unique_ptr<Window>, std::string> Window::create(
 }
 
 Window::~Window() {
+  input_order_.reset();
   if (last_press_) {
     gdk_event_free(last_press_);
   }

@@ -16,6 +16,7 @@
 
 #include "app/call.h"
 #include "shell/application_context.h"
+#include "shell/input_order.h"
 
 namespace velloran::shell {
 
@@ -64,6 +65,7 @@ class Window {
   WebKitWebContext* web_context_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GdkEvent* last_press_ = nullptr;
+  std::unique_ptr<InputOrder> input_order_;
 };
 
 }  // namespace velloran::shell
