@@ -8,7 +8,7 @@
 // --all lists every failing box, not only the lowest one of each screen.
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { belowNeed, describeBox, keepRendering, measureContrast } from './contrast.mjs';
+import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
 import { screenshotDir } from './harness.mjs';
 import { launchVault } from './vaultScreens.mjs';
 
@@ -38,7 +38,6 @@ async function walkTheme(theme) {
     );
     await app.reload();
     await app.waitForText('body', 'Get Started', { timeout: 20_000 });
-    await keepRendering(app);
     await record(app, theme, 'first-run welcome');
     await app.clickButton('Get Started');
     await app.waitFor('input[placeholder="Enter your master password"]', { timeout: 60_000 });
@@ -110,7 +109,6 @@ async function walkTheme(theme) {
     await app.waitForDashboard();
     await app.reload();
     await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
-    await keepRendering(app);
     await app.closeToasts();
     await record(app, theme, 'unlock');
     await app.type('input[aria-label="Master password"]', 'wrong password');

@@ -281,10 +281,10 @@ async function waitForWindow(title, timeout) {
   throw new Error(`no window titled "${title}" appeared`);
 }
 
-// Both page scripts below look once per drawn frame, and once a second when
-// no frame comes (a window that is not shown draws none), so that they end
-// by their limit whatever the page does.
-const FRAME_LOOP = `
+// The page waits look once per drawn frame, and once a second when no frame
+// comes (a window that is not shown draws none), so that they end by their
+// limit whatever the page does.
+export const FRAME_LOOP = `
   const LEFT_PAGE = 'it left the page';
   let token = 0;
   const schedule = (step) => {
