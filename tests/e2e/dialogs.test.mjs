@@ -10,19 +10,16 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
 import { By, Key, findAll } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 let app;
 
 beforeEach(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.invoke('create_note', { title: 'Groceries', content: 'Eggs', isMarkdown: false });
-  await app.invoke('create_password', { title: 'Mail account', username: 'ann@example.com', password: 'pw-1234' });
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(2);
+  await app.openFilledVault([
+    ['create_note', { title: 'Groceries', content: 'Eggs', isMarkdown: false }],
+    ['create_password', { title: 'Mail account', username: 'ann@example.com', password: 'pw-1234' }],
+  ]);
   // The toasts of the set-up go, so that each test sees only its own.
   await app.closeToasts();
 });

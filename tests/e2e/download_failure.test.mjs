@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, 
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { settle } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 const run = promisify(execFile);
 
@@ -22,24 +22,22 @@ const REPORT = Buffer.from('%PDF-1.4 a small report');
 
 before(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  for (const [title, filename, bytes] of [
-    ['Report', 'report.pdf', REPORT],
-    ['Scan', 'scan.bin', LARGE],
-  ]) {
-    await app.invoke('create_document', {
-      title,
-      filename,
-      fileData: bytes.toString('base64'),
-      fileSize: bytes.length,
-      mimeType: 'application/octet-stream',
-      notes: null,
-    });
-  }
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(2);
+  await app.openFilledVault(
+    [
+      ['Report', 'report.pdf', REPORT],
+      ['Scan', 'scan.bin', LARGE],
+    ].map(([title, filename, bytes]) => [
+      'create_document',
+      {
+        title,
+        filename,
+        fileData: bytes.toString('base64'),
+        fileSize: bytes.length,
+        mimeType: 'application/octet-stream',
+        notes: null,
+      },
+    ]),
+  );
   await watchToasts();
 });
 
