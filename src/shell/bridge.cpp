@@ -12,9 +12,12 @@
 
 #include "shell/bridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velloran::shell::detail {
 
@@ -46,15 +49,53 @@ struct Delivery {
   app::Reply answer;
 };
 
-gboolean deliver(gpointer data) {
-  const auto* delivery = static_cast<Delivery*>(data);
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&delivery->state->view));
-  if (!view) return G_SOURCE_REMOVE;  // the window has gone, and the page with it
-  const std::string script = settle_script(delivery->state->id, delivery->answer);
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-  g_object_unref(view);
+// Later answers wait here for the main loop, which runs them in the page in
+// batches: one script for all the answers a page has been given since the
+// last, so that a burst of calls costs the page one script, not one each.
+struct Outbox {
+  std::mutex mutex;
+  std::vector<Delivery> waiting;  // guarded by mutex
+};
+Outbox& outbox() {
+  static Outbox box;
+  return box;
+}
+
+gboolean deliver_waiting(gpointer) {
+  std::vector<Delivery> batch;
+  {
+    const std::scoped_lock lock(outbox().mutex);
+    batch.swap(outbox().waiting);
+  }
+  // In the order given, one script per page; almost always one page.
+  std::vector<std::pair<WebKitWebView*, std::string>> scripts;
+  for (const Delivery& delivery : batch) {
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&delivery.state->view));
+    if (!view) continue;  // the window has gone, and the page with it
+    auto page = std::ranges::find(scripts, view, &std::pair<WebKitWebView*, std::string>::first);
+    if (page == scripts.end()) {
+      page = scripts.insert(scripts.end(), {view, {}});
+    } else {
+      g_object_unref(view);
+    }
+    page->second += settle_script(delivery.state->id, delivery.answer);
+  }
+  for (auto& [view, script] : scripts) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(view);
+  }
   return G_SOURCE_REMOVE;
+}
+
+void send_later(Delivery delivery) {
+  bool first = false;
+  {
+    const std::scoped_lock lock(outbox().mutex);
+    first = outbox().waiting.empty();
+    outbox().waiting.push_back(std::move(delivery));
+  }
+  if (first) g_idle_add(deliver_waiting, nullptr);
 }
 
 // The reply goes over as its JSON text, which the page's side of the bridge
@@ -119,9 +160,7 @@ app::Responder PageCall::responder() const {
         return;
       }
     }
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT, deliver, new Delivery{state, std::move(answer)},
-        +[](gpointer data) { delete static_cast<Delivery*>(data); });
+    send_later(Delivery{state, std::move(answer)});
   };
 }
 
