@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch } from './harness.mjs';
+import { launch, settle } from './harness.mjs';
 
 let app;
 
@@ -26,10 +26,19 @@ for (const seconds of [60, 300]) {
       const file = path.join(app.dirs.home, `held-${seconds}.vault`);
       writeFileSync(file, '{}');
       const title = `Held ${seconds} s`;
-      const opened = app.invoke('plugin:dialog|open', { options: { title } });
+      // Longer than the driver lets a script run: the page keeps the answer,
+      // and the test reads it once it has come.
+      await app.eval(
+        `window.__late = null;
+       window.__VELLORAN_IPC__.invoke('plugin:dialog|open', { options: { title: arguments[0] } }).then(
+         (value) => (window.__late = { value }), (error) => (window.__late = { error: error.message }));
+       return null;`,
+        title,
+      );
       await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
       await app.answerFileDialog(file, { title });
-      assert.equal(await opened, file);
+      const answer = await settle(() => app.eval('return window.__late'), Boolean, 'no answer came', 60_000);
+      assert.deepEqual(answer, { value: file });
       assert.equal(await app.invoke('check_vault_exists'), false);
     },
   );
