@@ -53,18 +53,20 @@ test('a display that cannot be read fails instead of reading as closed', async (
 test('a wait for a click on an element that has left the page ends on that, not at its limit', async () => {
   const app = await launch();
   try {
-    // Disabled, so that the wait is still on when the button leaves, a few
-    // frames into it.
+    // Disabled, so that the wait is still on when the button leaves, at the
+    // wait's fifth look: the wait itself has the element by then, however
+    // slowly the driver hands it over.
     await app.eval(`const probe = document.createElement('button');
       probe.id = 'harness-probe';
       probe.disabled = true;
       probe.textContent = 'probe';
+      let looks = 0;
+      probe.matches = function (selector) {
+        if (++looks === 5) this.remove();
+        return HTMLElement.prototype.matches.call(this, selector);
+      };
       document.body.append(probe);`);
     const probe = await app.driver.findElement(By.css('#harness-probe'));
-    await app.eval(`const probe = document.getElementById('harness-probe');
-      let frames = 0;
-      const frame = () => (++frames === 5 ? probe.remove() : requestAnimationFrame(frame));
-      requestAnimationFrame(frame);`);
     // A toast that goes by itself while it is waited for is such an element:
     // the wait must not hold the test for its whole limit.
     await assert.rejects(app.waitForClickable(probe, { timeout: 60_000 }), {
