@@ -95,7 +95,7 @@ void send_later(Delivery delivery) {
     first = outbox().waiting.empty();
     outbox().waiting.push_back(std::move(delivery));
   }
-  if (first) g_idle_add(deliver_waiting, nullptr);
+  if (first) g_idle_add_full(G_PRIORITY_DEFAULT, deliver_waiting, nullptr, nullptr);
 }
 
 // The reply goes over as its JSON text, which the page's side of the bridge
