@@ -55,13 +55,19 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   std::fflush(stderr);
 }
 
-void report_fresh_context() {
-  std::fprintf(stderr, "velloran-vault: a reply waited for a fresh message context\n");
-  std::fflush(stderr);
+// WebKit tells a download's failure before its end, so once a download has
+// ended a test knows that no failure of it is still to come.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer) {
+                     std::fprintf(stderr, "velloran-vault: download ended\n");
+                     std::fflush(stderr);
+                   }),
+                   nullptr);
 }
 
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config) {
   webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_load), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   auto* offer = new Offer{view, std::string(config.package_name), std::string(config.version)};
@@ -75,8 +81,6 @@ void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const A
 bool automation_enabled() { return false; }
 
 void offer_to_automation(WebKitWebContext*, WebKitWebView*, const AppConfig&) {}
-
-void report_fresh_context() {}
 
 #endif
 

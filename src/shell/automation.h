@@ -12,13 +12,9 @@ namespace velloran::shell::detail {
 
 // Lets a driver's session, when one starts on `context`, take `view` as its
 // browsing context. The test build also names every resource the view loads
-// on standard error ("velloran-vault: resource load <uri>"), and why the
-// page's process ended, if it does.
+// on standard error ("velloran-vault: resource load <uri>"), each end of a
+// download ("velloran-vault: download ended"), and why the page's process
+// ended, if it does.
 void offer_to_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
-
-// The test build says on standard error when a reply had to wait for a
-// value of the context WebKit converts messages in now ("velloran-vault: a
-// reply waited for a fresh message context"); the product says nothing.
-void report_fresh_context();
 
 }  // namespace velloran::shell::detail

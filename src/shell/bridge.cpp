@@ -1,129 +1,115 @@
 // Answers may come from worker threads (task commands), but WebKit objects
-// belong to the main thread. So a pending answer owns its references through
-// a holder whose last release is always posted to the main loop, and the
-// answer itself travels there in an idle source whose destroy-notify frees
-// it, whether or not it ever ran.
-//
-// A reply value must belong to the JavaScript context WebKit converts
-// script messages in at the time of the reply. WebKit drops that context
-// after ten seconds in which it converted nothing, and makes a new one for
-// the next message. Replies made in the context their message came in, after
-// WebKit had dropped it (a file chooser left open, a long import), corrupted
-// the engine's memory and crashed the program later; replies made in a
-// context of the shell's own crashed it within thousands of replies. So a
-// reply is made in the context of the latest message, which WebKit still uses
-// while that message is recent; after a longer quiet, a script run in the
-// page brings a value of the context WebKit uses now.
+// belong to the main thread, and a reply value must belong to the JavaScript
+// context WebKit converts script messages in at the time of the reply. The
+// only moment the shell knows that context for sure is while the message's
+// handler runs: it is the message's own. So a held reply is never made: an
+// answer given before the handler returns goes in the message's reply, and
+// any other gets the call's id in that reply and reaches the page later as
+// a script run in it, which settles the call by its id. That script is text,
+// converted by the page itself, and carries no value of the shell's: how
+// late an answer comes, and what WebKit does with its contexts meanwhile,
+// does not matter.
 
 #include "shell/bridge.h"
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <memory>
-
-#include "shell/automation.h"
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velloran::shell::detail {
 
+struct PageCallState {
+  std::uint64_t id = 0;
+  GWeakRef view{};
+  std::atomic<bool> answered{false};
+  std::mutex mutex;
+  bool handler_done = false;        // guarded by mutex
+  std::optional<app::Reply> early;  // guarded by mutex: an answer given in the handler
+
+  PageCallState() = default;
+  PageCallState(const PageCallState&) = delete;
+  PageCallState& operator=(const PageCallState&) = delete;
+  ~PageCallState() { g_weak_ref_clear(&view); }
+};
+
 namespace {
 
-// Half of WebKit's ten seconds: its clock starts a moment before ours.
-constexpr gint64 kContextStaysUs = std::chrono::microseconds(std::chrono::seconds(5)).count();
-
-// The context of the latest message and when it came, on the main thread.
-struct LatestContext {
-  JSCContext* js = nullptr;
-  gint64 seen_at = 0;
-};
-LatestContext& latest_context() {
-  static LatestContext latest;
-  return latest;
-}
-
-void note_context(JSCContext* js) {
-  LatestContext& latest = latest_context();
-  if (latest.js != js) {
-    g_object_ref(js);
-    if (latest.js) g_object_unref(latest.js);
-    latest.js = js;
-  }
-  latest.seen_at = g_get_monotonic_time();
-}
-
-// The context WebKit still converts messages in, if one is known.
-JSCContext* current_context() {
-  const LatestContext& latest = latest_context();
-  return latest.js && g_get_monotonic_time() - latest.seen_at < kContextStaysUs ? latest.js : nullptr;
-}
-
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  GWeakRef view;
-  std::atomic<bool> answered{false};
-};
-
-void release_on_main_loop(PendingReply* pending) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        auto* pending = static_cast<PendingReply*>(data);
-        webkit_script_message_reply_unref(pending->reply);
-        g_weak_ref_clear(&pending->view);
-        delete pending;
-        return G_SOURCE_REMOVE;
-      },
-      pending, nullptr);
+// Ids of the page's calls: one sequence for the program, so that an answer
+// reaching a page loaded after the one that asked matches no call of it.
+std::uint64_t next_call_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Delivery {
-  std::shared_ptr<PendingReply> pending;
+  std::shared_ptr<PageCallState> state;
   app::Reply answer;
 };
+
+// Later answers wait here for the main loop, which runs them in the page in
+// batches: one script for all the answers a page has been given since the
+// last, so that a burst of calls costs the page one script, not one each.
+struct Outbox {
+  std::mutex mutex;
+  std::vector<Delivery> waiting;  // guarded by mutex
+};
+Outbox& outbox() {
+  static Outbox box;
+  return box;
+}
+
+gboolean deliver_waiting(gpointer) {
+  std::vector<Delivery> batch;
+  {
+    const std::scoped_lock lock(outbox().mutex);
+    batch.swap(outbox().waiting);
+  }
+  // In the order given, one script per page; almost always one page.
+  std::vector<std::pair<WebKitWebView*, std::string>> scripts;
+  for (const Delivery& delivery : batch) {
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&delivery.state->view));
+    if (!view) continue;  // the window has gone, and the page with it
+    auto page = std::ranges::find(scripts, view, &std::pair<WebKitWebView*, std::string>::first);
+    if (page == scripts.end()) {
+      page = scripts.insert(scripts.end(), {view, {}});
+    } else {
+      g_object_unref(view);
+    }
+    page->second += settle_script(delivery.state->id, delivery.answer);
+  }
+  for (auto& [view, script] : scripts) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(view);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void send_later(Delivery delivery) {
+  bool first = false;
+  {
+    const std::scoped_lock lock(outbox().mutex);
+    first = outbox().waiting.empty();
+    outbox().waiting.push_back(std::move(delivery));
+  }
+  if (first) g_idle_add_full(G_PRIORITY_DEFAULT, deliver_waiting, nullptr, nullptr);
+}
 
 // The reply goes over as its JSON text, which the page's side of the bridge
 // parses: WebKit hands a structured value to the web process one member at a
 // time, and for a list of a thousand items that took five to eight times as
 // long as the page parsing the same text.
-void return_json(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& json) {
-  JSCValue* value = jsc_value_new_string(js, json.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
-void deliver_in_current_context(GObject* view, GAsyncResult* result, gpointer data) {
-  const std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (!value) {
-    webkit_script_message_reply_return_error_message(delivery->pending->reply,
-                                                     error ? error->message : "the page did not answer");
-    g_clear_error(&error);
+void return_answer(WebKitScriptMessageReply* reply, JSCContext* js, const app::Reply& answer) {
+  if (!answer.ok) {
+    webkit_script_message_reply_return_error_message(reply, failure_text(answer).c_str());
     return;
   }
-  note_context(jsc_value_get_context(value));
-  report_fresh_context();
-  return_json(delivery->pending->reply, jsc_value_get_context(value), delivery->answer.json);
+  JSCValue* value = jsc_value_new_string(js, answer.json.c_str());
+  webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
-}
-
-gboolean deliver(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  PendingReply& pending = *delivery->pending;
-  if (!delivery->answer.ok) {
-    const std::string text = failure_text(delivery->answer);
-    webkit_script_message_reply_return_error_message(pending.reply, text.c_str());
-    return G_SOURCE_REMOVE;
-  }
-  if (JSCContext* js = current_context()) {
-    return_json(pending.reply, js, delivery->answer.json);
-    return G_SOURCE_REMOVE;
-  }
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&pending.view));
-  if (!view) return G_SOURCE_REMOVE;  // the window has gone, and the page with it
-  webkit_web_view_evaluate_javascript(view, "undefined", -1, nullptr, nullptr, nullptr,
-                                      deliver_in_current_context, new Delivery{std::move(*delivery)});
-  g_object_unref(view);
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -133,18 +119,48 @@ std::string failure_text(const app::Reply& reply) {
   return value.is_string() ? value.get<std::string>() : reply.json;
 }
 
-app::Responder main_loop_responder(WebKitScriptMessageReply* reply, JSCContext* js, WebKitWebView* view) {
-  note_context(js);
-  std::shared_ptr<PendingReply> pending(new PendingReply{webkit_script_message_reply_ref(reply), {}},
-                                        release_on_main_loop);
-  g_weak_ref_init(&pending->view, view);
-  return [pending](app::Reply answer) {
-    if (pending->answered.exchange(true)) {
-      return;  // a second answer would settle nothing
+std::string settle_script(std::uint64_t id, const app::Reply& answer) {
+  // A JSON string is a JavaScript string literal as well.
+  const std::string text = nlohmann::json(answer.ok ? answer.json : failure_text(answer))
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "window.__VELLORAN_IPC_SETTLE__(" + std::to_string(id) + (answer.ok ? ",true," : ",false,") + text +
+         ");";
+}
+
+PageCall::PageCall(WebKitScriptMessageReply* reply, JSCContext* js, WebKitWebView* view)
+    : state_(std::make_shared<PageCallState>()), reply_(webkit_script_message_reply_ref(reply)), js_(js) {
+  state_->id = next_call_id();
+  g_weak_ref_init(&state_->view, view);
+}
+
+PageCall::~PageCall() {
+  std::optional<app::Reply> early;
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->handler_done = true;
+    early = std::move(state_->early);
+  }
+  if (early) {
+    return_answer(reply_, js_, *early);
+  } else {
+    JSCValue* id = jsc_value_new_number(js_, static_cast<double>(state_->id));
+    webkit_script_message_reply_return_value(reply_, id);
+    g_object_unref(id);
+  }
+  webkit_script_message_reply_unref(reply_);
+}
+
+app::Responder PageCall::responder() const {
+  return [state = state_](app::Reply answer) {
+    if (state->answered.exchange(true)) return;  // a second answer would settle nothing
+    {
+      const std::scoped_lock lock(state->mutex);
+      if (!state->handler_done) {
+        state->early = std::move(answer);
+        return;
+      }
     }
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT, deliver, new Delivery{pending, std::move(answer)},
-        +[](gpointer data) { delete static_cast<Delivery*>(data); });
+    send_later(Delivery{state, std::move(answer)});
   };
 }
 

@@ -24,15 +24,40 @@
       throw new Error('the reply is not JSON');
     }
   };
+  // A command still running when the shell took its message is answered by
+  // its id: the reply is the id, and the answer comes later through
+  // `__VELLORAN_IPC_SETTLE__(id, ok, text)`, run in the page by the shell.
+  // An answer that comes before its id is kept until the id does.
+  const waiting = new Map();
+  const early = new Map();
+  const outcome = (ok, text) => (ok ? decode(text) : Promise.reject(new Error(text)));
+  const settle = (id, ok, text) => {
+    const resolve = waiting.get(id);
+    if (resolve) {
+      waiting.delete(id);
+      resolve(outcome(ok, text));
+    } else {
+      early.set(id, [ok, text]);
+    }
+  };
+  const answer = (reply) => {
+    if (typeof reply !== 'number') {
+      return decode(reply);
+    }
+    const came = early.get(reply);
+    if (came) {
+      early.delete(reply);
+      return outcome(...came);
+    }
+    return new Promise((resolve) => waiting.set(reply, resolve));
+  };
   const invoke = (cmd, args) =>
-    channel.postMessage({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then(decode);
+    channel.postMessage({ cmd: String(cmd), args: args === undefined || args === null ? {} : args }).then(answer);
 
-  Object.defineProperty(window, '__VELLORAN_IPC__', {
-    value: Object.freeze({ invoke }),
-    writable: false,
-    enumerable: false,
-    configurable: false,
-  });
+  const fixed = (name, value) =>
+    Object.defineProperty(window, name, { value, writable: false, enumerable: false, configurable: false });
+  fixed('__VELLORAN_IPC__', Object.freeze({ invoke }));
+  fixed('__VELLORAN_IPC_SETTLE__', settle);
 
   const ignore = () => undefined;
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "shell/embedded.h"
+#include "shell/page_painting.h"
 #include "shell/plugin.h"
 
 namespace velloran::shell {
@@ -34,7 +35,10 @@ Plugin opener_plugin() {
               return;
             }
             GError* error = nullptr;
-            if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+            GAppLaunchContext* context = launch_context_for_programs();
+            const bool launched = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+            g_object_unref(context);
+            if (!launched) {
               respond(app::Reply::failure(error ? error->message : "cannot open " + url));
               g_clear_error(&error);
               return;

@@ -29,6 +29,14 @@ namespace velloran::shell {
 
 namespace {
 
+constexpr char kPainterVariable[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+// Whether the processor painter was set here rather than by the user.
+bool& painter_set_here() {
+  static bool set = false;
+  return set;
+}
+
 // The EGL display of GDK's own display, as GTK's GL would use it.
 EGLDisplay egl_display_of(GdkDisplay* display) {
   if (!display || !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) return EGL_NO_DISPLAY;
@@ -76,7 +84,7 @@ std::optional<std::string> gl_renderer(EGLDisplay display) {
 }  // namespace
 
 bool choose_page_painting() {
-  const bool user_painter = g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING") != nullptr;
+  const bool user_painter = g_getenv(kPainterVariable) != nullptr;
   const bool user_compositing = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") != nullptr;
   if (user_painter && user_compositing) return false;
   std::optional<std::string> renderer;
@@ -86,8 +94,17 @@ bool choose_page_painting() {
     eglTerminate(display);
   }
   const PagePainting painting = painting_for(renderer, user_painter, user_compositing);
-  if (painting.processor_painter) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  if (painting.processor_painter) {
+    g_setenv(kPainterVariable, "1", FALSE);
+    painter_set_here() = true;
+  }
   return painting.without_compositing;
+}
+
+GAppLaunchContext* launch_context_for_programs() {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  if (painter_set_here()) g_app_launch_context_unsetenv(context, kPainterVariable);
+  return context;
 }
 
 }  // namespace velloran::shell

@@ -274,7 +274,10 @@ bool Window::shows_own_origin() const {
 gboolean Window::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Window*>(data);
-  app::Responder respond = detail::main_loop_responder(reply, jsc_value_get_context(message), self->view_);
+  // Answers the message when the handler returns, with the answer given by
+  // then or with the id its answer will come by.
+  const detail::PageCall call(reply, jsc_value_get_context(message), self->view_);
+  app::Responder respond = call.responder();
   std::string name = string_property(message, "cmd");
   // Only our own pages may call anything at all.
   if (!self->shows_own_origin()) {

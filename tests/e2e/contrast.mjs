@@ -13,6 +13,7 @@
 // canvas and are not measured here.
 import { inflateSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
+import { waitForRest } from './at_rest.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -126,6 +127,7 @@ const COLLECT = `
     const bold = Number(style.fontWeight) >= 700;
     boxes.push({
       what: label(element, text),
+      inDialog: !!element.closest('[role=dialog]'),
       rgb: colour.rgb, alpha,
       large: size >= 24 || (bold && size >= 18.66),
       x: rect.left, y: rect.top, w: rect.width, h: rect.height,
@@ -166,39 +168,53 @@ const HIDE_TEXT = `
 
 const boxKey = (b) => `${b.what}@${Math.round(b.x)},${Math.round(b.y)}`;
 
-// Under load a dialog's entrance can outlast the settling time; the boxes
-// are taken once two readings a moment apart agree.
+// Under load a dialog's entrance can outlast the wait for rest; the boxes
+// are taken once two readings a moment apart agree. Boxes that never agree
+// fail the measurement: what keeps moving cannot be measured.
 async function steadyBoxes(app) {
   let boxes = await app.eval(COLLECT);
   const deadline = Date.now() + 60_000;
-  while (Date.now() < deadline) {
+  for (;;) {
     await sleep(250);
     const again = await app.eval(COLLECT);
-    const same = again.length === boxes.length && again.every((b, i) => boxKey(b) === boxKey(boxes[i]));
+    const keys = new Set(boxes.map(boxKey));
+    const moved = again.filter((b) => !keys.has(boxKey(b)));
+    if (again.length === boxes.length && moved.length === 0) return again;
+    if (Date.now() > deadline) {
+      throw new Error(`text boxes kept moving for 60 s: ${moved.map((b) => b.what).join(', ') || 'their number'}`);
+    }
     boxes = again;
-    if (same) break;
   }
-  return boxes;
+}
+
+// The boxes as they stood while the text was hidden for the screenshot, and
+// the screenshot's file; a box that moved meanwhile (a toast timing out, a
+// row arriving) would be measured against the wrong background, so the
+// shot is taken again, and boxes that move through three shots fail.
+async function boxesAndBackground(app, name) {
+  let moved = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const boxes = await steadyBoxes(app);
+    await app.eval(HIDE_TEXT);
+    // The screenshot must not catch a frame painted before the text went.
+    await app.driver.executeAsyncScript(
+      `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+    );
+    const file = await app.screenshot(name.replace(/[^a-z0-9]+/gi, '-'));
+    // The text comes back at once: a colour transition from transparent would
+    // make the boxes read afterwards look like other boxes.
+    await app.eval(`const sheet = document.getElementById('contrast-hide-text');
+      sheet.textContent = '*, *::placeholder { transition: none !important; }';`);
+    const after = new Set((await app.eval(COLLECT)).map(boxKey));
+    await app.eval(`document.getElementById('contrast-hide-text')?.remove()`);
+    moved = boxes.filter((b) => !after.has(boxKey(b)));
+    if (moved.length === 0) return { boxes, file };
+  }
+  throw new Error(`text boxes moved while the background was taken: ${moved.map((b) => b.what).join(', ')}`);
 }
 
 async function measure(app, name) {
-  const boxes = await steadyBoxes(app);
-  await app.eval(HIDE_TEXT);
-  // The screenshot must not catch a frame painted before the text went.
-  await app.driver.executeAsyncScript(
-    `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
-  );
-  const file = await app.screenshot(name.replace(/[^a-z0-9]+/gi, '-'));
-  // The text comes back at once: a colour transition from transparent would
-  // make the boxes read afterwards look like other boxes.
-  await app.eval(`const sheet = document.getElementById('contrast-hide-text');
-    sheet.textContent = '*, *::placeholder { transition: none !important; }';`);
-  // A box counts only if it stood still while the screenshot was taken (a
-  // toast timing out, a row arriving would be measured against the wrong
-  // background).
-  const after = new Set((await app.eval(COLLECT)).map(boxKey));
-  await app.eval(`document.getElementById('contrast-hide-text')?.remove()`);
-  const steady = boxes.filter((b) => after.has(boxKey(b)));
+  const { boxes: steady, file } = await boxesAndBackground(app, name);
   const image = decodePng(readFileSync(file));
   const scale = image.width / (await app.eval('return innerWidth'));
   const results = [];
@@ -219,49 +235,17 @@ async function measure(app, name) {
     if (!values.length) continue;
     values.sort((a, b) => a - b);
     const value = values[Math.floor(values.length * 0.1)];
-    results.push({ what: box.what, value, needed: box.large ? 3 : 4.5 });
+    results.push({ what: box.what, inDialog: box.inDialog, value, needed: box.large ? 3 : 4.5 });
   }
   return results;
 }
 
-// Animations advance only while the page renders, and an idle page does
-// not; a near-invisible moving pixel keeps it rendering until the entrance
-// animations are over.
-const SETTLE = `
-  const [ms, done] = arguments;
-  const dot = document.createElement('div');
-  dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
-  document.documentElement.append(dot);
-  const start = performance.now();
-  let frames = 0;
-  const tick = (now) => {
-    dot.style.transform = 'translateX(' + (frames++ % 2) + 'px)';
-    if (now - start < ms || frames < 4) requestAnimationFrame(tick);
-    else { dot.remove(); done(frames); }
-  };
-  requestAnimationFrame(tick);`;
-
-// Kept running for the whole walk, so that exit animations end and the
-// next step of a screen mounts without waiting for a screenshot.
-const KEEP_RENDERING = `
-  if (!window.__keepRendering) {
-    window.__keepRendering = true;
-    const dot = document.createElement('div');
-    dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none';
-    document.documentElement.append(dot);
-    let frames = 0;
-    const tick = () => { dot.style.transform = 'translateX(' + (frames++ % 2) + 'px)'; requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
-  }`;
-
-export const keepRendering = (app) => app.eval(KEEP_RENDERING);
-
-// Every text box on screen now, each with its ratio and the ratio it needs,
-// the one with the least margin first. `name` names the screenshot of what
-// lies behind the text.
+// Every text box on screen once the page is at rest, each with its ratio,
+// the ratio it needs and whether it lies in a dialog, the one with the
+// least margin first. `name` names the screenshot of what lies behind the
+// text.
 export async function measureContrast(app, name) {
-  await keepRendering(app);
-  await app.driver.executeAsyncScript(SETTLE, 1500);
+  await waitForRest(app);
   const results = await measure(app, name);
   return results.sort((a, b) => a.value / a.needed - b.value / b.needed);
 }

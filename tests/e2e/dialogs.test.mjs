@@ -10,19 +10,16 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { belowNeed, describeBox, measureContrast } from './contrast.mjs';
 import { By, Key, findAll } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 let app;
 
 beforeEach(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.invoke('create_note', { title: 'Groceries', content: 'Eggs', isMarkdown: false });
-  await app.invoke('create_password', { title: 'Mail account', username: 'ann@example.com', password: 'pw-1234' });
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(2);
+  await app.openFilledVault([
+    ['create_note', { title: 'Groceries', content: 'Eggs', isMarkdown: false }],
+    ['create_password', { title: 'Mail account', username: 'ann@example.com', password: 'pw-1234' }],
+  ]);
   // The toasts of the set-up go, so that each test sees only its own.
   await app.closeToasts();
 });
@@ -39,10 +36,9 @@ const rowButton = (title, label) =>
 
 // What the window shows at the centre of the newest toast titled `title`,
 // once the toast has slid into place: whether that point belongs to the
-// toast, and what is there; or { gone: true } when the toast timed out
-// before it settled. The page itself watches frame by frame from before the
-// toast is raised, so a short-lived toast ("Copied to clipboard" lasts three
-// seconds) is caught even when a loaded machine slows every driver command.
+// toast, and what is there; or { gone: true } when the toast left before it
+// settled. The page itself watches frame by frame from before the toast is
+// raised.
 const watchToast = (title) =>
   app.eval(
     `const title = arguments[0];
@@ -182,38 +178,39 @@ const dialogs = [
   },
 ];
 
+// Holds back the page's timers of three seconds or more (the toasts' own
+// time-outs) until the returned release: a toast then goes only when its
+// close button works.
+const holdToastTimers = async () => {
+  await app.eval(`
+    const real = window.setTimeout;
+    window.__heldTimers = { real };
+    window.setTimeout = (callback, delay, ...rest) =>
+      Number(delay) >= 3000 ? 0 : real(callback, delay, ...rest);
+    return null;`);
+  return () => app.eval('window.setTimeout = window.__heldTimers.real; return null');
+};
+
 test('a toast raised inside each dialog lies on top of it, and closing it leaves the dialog open', async () => {
   for (const dialog of dialogs) {
     await dialog.open();
     const title = dialog.toast;
-    // A toast times out after a few seconds ("Copied to clipboard" after
-    // three), which a loaded machine can spend before the test reaches its
-    // close button: one that left by itself is raised again; one that stays
-    // and cannot be closed fails.
-    for (let attempt = 1; ; attempt++) {
+    const release = await holdToastTimers();
+    try {
       await watchToast(title);
       await dialog.raise();
       const at = await toastAt(title);
-      if (!at.gone) {
-        assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
-        // The page has seen the close button held still and uncovered; it
-        // is clicked at once, before the toast runs out.
-        try {
-          await at.close.click();
-          break;
-        } catch (error) {
-          const leftBySelf = ['StaleElementReferenceError', 'ElementNotInteractableError'].includes(error.name);
-          if (!leftBySelf) throw error;
-        }
-      }
-      assert.ok(attempt < 8, `${dialog.name}: "${title}" timed out ${attempt} times before it could be closed`);
-      await app.driver.wait(async () => !(await app.toastTitles()).includes(title), 60_000, `"${title}" stayed`);
+      assert.ok(!at.gone, `${dialog.name}: "${title}" left by itself`);
+      assert.ok(at.onTop, `${dialog.name}: at the centre of "${title}" the window shows ${at.hit}`);
+      await at.close.click();
+      await app.driver.wait(
+        async () => !(await app.toastTitles()).includes(title),
+        60_000,
+        `${dialog.name}: "${title}" stayed after its close button was clicked`,
+      );
+    } finally {
+      await release();
     }
-    await app.driver.wait(
-      async () => !(await app.toastTitles()).includes(title),
-      60_000,
-      `${dialog.name}: "${title}" stayed`,
-    );
     assert.equal((await findAll(app.driver, By.css('[role=dialog]'))).length, 1, `${dialog.name}: the dialog closed`);
     await dialog.kept?.();
     await app.closeDialog();
@@ -325,7 +322,9 @@ test('every text of each dialog reaches 4.5:1 (3:1 when large) against what the 
       await app.eval(`document.querySelector('[role=tab][aria-selected=true]').scrollIntoView({ block: 'center' })`);
       await dialog.open();
       const results = await measureContrast(app, `dialog-contrast-${theme}-${dialog.name}`);
-      assert.ok(results.length >= 3, `${theme} ${dialog.name}: only ${results.length} text boxes measured`);
+      // The dialog's own texts, not the page's around it, make the floor.
+      const own = results.filter((r) => r.inDialog).length;
+      assert.ok(own >= 3, `${theme} ${dialog.name}: only ${own} text boxes of the dialog measured`);
       for (const r of belowNeed(results)) below.push(`${theme} ${dialog.name}: ${describeBox(r)}`);
       await app.closeDialog();
     }

@@ -8,7 +8,8 @@ import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { settle } from './harness.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 const run = promisify(execFile);
 
@@ -21,24 +22,22 @@ const REPORT = Buffer.from('%PDF-1.4 a small report');
 
 before(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  for (const [title, filename, bytes] of [
-    ['Report', 'report.pdf', REPORT],
-    ['Scan', 'scan.bin', LARGE],
-  ]) {
-    await app.invoke('create_document', {
-      title,
-      filename,
-      fileData: bytes.toString('base64'),
-      fileSize: bytes.length,
-      mimeType: 'application/octet-stream',
-      notes: null,
-    });
-  }
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(2);
+  await app.openFilledVault(
+    [
+      ['Report', 'report.pdf', REPORT],
+      ['Scan', 'scan.bin', LARGE],
+    ].map(([title, filename, bytes]) => [
+      'create_document',
+      {
+        title,
+        filename,
+        fileData: bytes.toString('base64'),
+        fileSize: bytes.length,
+        mimeType: 'application/octet-stream',
+        notes: null,
+      },
+    ]),
+  );
   await watchToasts();
 });
 
@@ -71,20 +70,24 @@ const watchToasts = () =>
     return null;`);
 const toastLog = () => app.eval(`return window.__toastLog.filter((title) => title.startsWith('Download'))`);
 
-// Opens the item, downloads it, and returns the notices that followed: it
-// waits for "Download failed" when `failed`, else until `done` (the file
-// holds every byte), by which time a failure would have been told.
-async function download(title, { failed, done }) {
+const downloadsEnded = () => app.output.join('').split('velloran-vault: download ended').length - 1;
+
+// Opens the item, downloads it, and returns the notices that followed, once
+// the download has ended (WebKit tells a failure before the end) and a
+// command sent after the end has had its answer: the page has then been
+// told of any failure, and shown its notice. `done` (the file holds every
+// byte) is waited for too.
+async function download(title, { done = () => true } = {}) {
   await app.closeToasts();
   await app.eval('window.__toastLog.length = 0; return null');
   await app.openItem(title);
+  const ended = downloadsEnded();
   try {
     await app.clickButton('Download File');
-    if (failed) {
-      await app.driver.wait(async () => (await toastLog()).includes('Download failed'), 15_000, 'no "Download failed"');
-    } else {
-      await app.driver.wait(done, 15_000, `${title} was never saved`);
-    }
+    await settle(downloadsEnded, (count) => count > ended, `the download of ${title} never ended`, 60_000);
+    await app.invoke('check_vault_exists');
+    await app.framesDrawn(2);
+    await app.driver.wait(done, 15_000, `${title} was never saved`);
     return await toastLog();
   } finally {
     await app.closeDialog();
@@ -106,7 +109,7 @@ test('a Downloads that is a regular file or a dangling link fails the download, 
     rmSync(app.dirs.downloads, { recursive: true, force: true });
     make();
     const before = stderrLines().length;
-    assert.deepEqual(await download('Report', { failed: true }), ['Download started', 'Download failed'], what);
+    assert.deepEqual(await download('Report'), ['Download started', 'Download failed'], what);
     assert.equal(stderrLines().length, before + 1, `no line on standard error for ${what}`);
     assert.ok(!existsSync(gone), `the link of ${what} was followed`);
     if (what === 'a regular file') assert.equal(readFileSync(app.dirs.downloads, 'utf8'), 'not a folder');
@@ -116,7 +119,7 @@ test('a Downloads that is a regular file or a dangling link fails the download, 
   resetDownloads();
   const saved = path.join(app.dirs.downloads, 'report.pdf');
   const done = () => existsSync(saved) && readFileSync(saved).equals(REPORT);
-  assert.deepEqual(await download('Report', { failed: false, done }), ['Download started']);
+  assert.deepEqual(await download('Report', { done }), ['Download started']);
 });
 
 test('a disk that fills up fails the download, says so, and leaves no partial file', async (t) => {
@@ -129,7 +132,7 @@ test('a disk that fills up fails the download, says so, and leaves no partial fi
   }
   try {
     const before = stderrLines().length;
-    const titles = await download('Scan', { failed: true });
+    const titles = await download('Scan');
     assert.deepEqual(titles, ['Download started', 'Download failed']);
     assert.equal(stderrLines().length, before + 1, 'no line on standard error for a full disk');
     await app.driver.wait(

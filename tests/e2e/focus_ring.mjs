@@ -6,7 +6,6 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { Key, runningChildren, statFields } from './harness.mjs';
-import { keepRendering } from './contrast.mjs';
 import { ringPixels } from './ring_pixels.mjs';
 import { launchVault } from './vaultScreens.mjs';
 import { waitForRest } from './at_rest.mjs';
@@ -80,7 +79,6 @@ async function walk(theme) {
   );
   await app.reload();
   await app.waitForText('body', 'Get Started', { timeout: LIMIT });
-  await keepRendering(app);
   await still();
   missing.push(...(await tabRound(`${theme} welcome`)));
   await app.clickButton('Get Started');
@@ -137,7 +135,6 @@ async function walk(theme) {
 
   await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: LIMIT });
-  await keepRendering(app);
   await still();
   missing.push(...(await tabRound(`${theme} unlock`)));
   await app.quit();

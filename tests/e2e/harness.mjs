@@ -59,18 +59,31 @@
 // Environment: VELLORAN_BUILD_DIR (default "build") locates
 // src/shell/velloran-vault-automation; VELLORAN_E2E_KEEP=1 keeps the folders.
 
-import assert from 'node:assert/strict';
-import { spawn, execFile } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import net from 'node:net';
+import { existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
+import { freePort, isRunning, runningChildren, sleep, trackDriver } from './processes.mjs';
+import { answerFileDialog, cancelFileDialog } from './x_windows.mjs';
+import {
+  DEFAULT_TIMEOUT,
+  findAll,
+  framesDrawn,
+  staleAsFalse,
+  waitForClickable,
+  waitForPage,
+  waitForSteady,
+} from './page_waits.mjs';
+import { screenshot, shot } from './screenshots.mjs';
 
-const execFileAsync = promisify(execFile);
+// The harness is one module per concern; every name is also to be had here.
+export { freePort, isRunning, livePids, runningChildren, statFields } from './processes.mjs';
+export { isViewable } from './x_windows.mjs';
+export { FRAME_LOOP, findAll, settle, waitForRest } from './page_waits.mjs';
+export { screenshotDir } from './screenshots.mjs';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const requireFromUi = createRequire(path.join(repoRoot, 'ui', 'package.json'));
@@ -79,99 +92,9 @@ export const { By, until, Key } = selenium;
 
 // The name the program gives the driver in its application info.
 const BROWSER_NAME = 'velloran-vault';
-// A loaded build host runs the window five to ten times slower than an idle
-// one; the waits allow for that and still end, so a real fault fails.
-const DEFAULT_TIMEOUT = 60_000;
 
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
-export const screenshotDir = path.join(repoRoot, 'artifacts', 'screenshots');
-
-// Drivers still running; killed if the test process ends without quitting
-// them (a failed assertion before quit, a timeout's SIGTERM).
-const liveDrivers = new Set();
-const killLiveDrivers = () => {
-  for (const driverProcess of liveDrivers) driverProcess.kill('SIGKILL');
-};
-process.on('exit', killLiveDrivers);
-for (const [signal, code] of [
-  ['SIGINT', 130],
-  ['SIGTERM', 143],
-]) {
-  process.once(signal, () => {
-    killLiveDrivers();
-    process.exit(code);
-  });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The processes of the system, and the fields of one's /proc stat line after
-// its command name (state, parent, ...; field 3 of proc(5) comes first).
-export const livePids = () => readdirSync('/proc').filter((name) => /^\d+$/.test(name));
-export const statFields = (pid) => {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  // The command name in parentheses may hold spaces; the fields follow it.
-  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-};
-// WebKit's driver can fail a search with a stale element when a match
-// leaves the page while the search is answered (a toast on its way out);
-// the search is then asked again.
-export async function findAll(root, locator) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await root.findElements(locator);
-    } catch (error) {
-      if (error.name !== 'StaleElementReferenceError' || attempt >= 10) throw error;
-    }
-  }
-}
-const staleAsFalse = (error) => {
-  if (error.name === 'StaleElementReferenceError') return false;
-  throw error;
-};
-
-// Polls until `read` gives a value that `accept` takes, then returns it.
-export async function settle(read, accept, what, timeout = 15_000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    last = await read();
-    if (accept(last)) return last;
-    await sleep(100);
-  }
-  assert.fail(`${what}: still ${JSON.stringify(last)}`);
-}
-
-export const isRunning = (pid) => {
-  try {
-    return statFields(pid)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-};
-// What `parent` started and is still running.
-export function runningChildren(parent) {
-  return livePids().filter((pid) => {
-    try {
-      return statFields(pid)[1] === String(parent) && isRunning(pid);
-    } catch {
-      return false; // gone meanwhile
-    }
-  });
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 async function makeDirs() {
   const root = await mkdtemp(path.join(os.tmpdir(), 'velloran-e2e-'));
@@ -223,225 +146,6 @@ async function waitForDriver(port, driverProcess, output) {
   throw new Error(`WebKitWebDriver did not start on port ${port}`);
 }
 
-async function xdotool(...args) {
-  const { stdout } = await execFileAsync('xdotool', args);
-  return stdout.trim();
-}
-
-// Whether the X window `id` is still on screen; a destroyed one is not. X
-// answers a query about a window that is gone, or goes while xwininfo reads
-// it, with an error of its own (BadDrawable, BadWindow, no coordinates to
-// translate). Any other failure of xwininfo (none installed, no display) is
-// thrown, so that it cannot pass for a chooser that closed.
-const WINDOW_GONE = /X Error: \d+: Bad (Drawable|Window)|No such window|Can't get translated coordinates/;
-export async function isViewable(id, env = process.env) {
-  try {
-    const { stdout } = await execFileAsync('xwininfo', ['-id', id], { env });
-    return /Map State: IsViewable/.test(stdout);
-  } catch (error) {
-    if (WINDOW_GONE.test(error.stderr ?? '')) return false;
-    throw error;
-  }
-}
-
-// Focuses the chooser `id` and sends it `keys` until it closes: each try
-// waits up to 20 s for the window to go, three tries in all.
-async function keepTrying(id, failure, keys) {
-  for (let attempt = 1; attempt <= 3; attempt++) {
-    try {
-      await xdotool('windowfocus', '--sync', id);
-      await keys();
-    } catch (error) {
-      if (!(await isViewable(id))) return;
-      throw error;
-    }
-    const deadline = Date.now() + 20_000;
-    while (Date.now() < deadline) {
-      if (!(await isViewable(id))) return;
-      await sleep(100);
-    }
-  }
-  throw new Error(`the file chooser ${failure} (3 tries)`);
-}
-
-// The id of the visible window named exactly `title`, or, without a title,
-// a chooser that kept its default name.
-async function waitForWindow(title, timeout) {
-  const pattern = title === undefined ? '^(Open File|Save File)$' : `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`;
-  const deadline = Date.now() + timeout;
-  while (Date.now() < deadline) {
-    try {
-      const ids = await xdotool('search', '--onlyvisible', '--name', pattern);
-      if (ids) return ids.split('\n').at(-1);
-    } catch {
-      // xdotool exits 1 while nothing matches
-    }
-    await sleep(150);
-  }
-  throw new Error(`no window titled "${title}" appeared`);
-}
-
-// Both page scripts below look once per drawn frame, and once a second when
-// no frame comes (a window that is not shown draws none), so that they end
-// by their limit whatever the page does.
-const FRAME_LOOP = `
-  const LEFT_PAGE = 'it left the page';
-  let token = 0;
-  const schedule = (step) => {
-    const mine = ++token;
-    requestAnimationFrame(() => mine === token && step());
-    setTimeout(() => mine === token && step(), 1000);
-  };`;
-
-// The end of both: `look` names what is still wrong, or nothing; done with
-// { ok: true } once it has named nothing for `frames` frames and `ms`, else
-// with { ok: false, why } at the limit. An element that has left the page
-// never comes back to it: that ends the wait at once, with { ok: false,
-// why, final: true }, so that its caller can look for the new one.
-const untilSteady = (frames, ms) => `
-  const started = performance.now();
-  let steadySince = 0;
-  let steadyFrames = 0;
-  let why = 'no frame came';
-  // The frame or the second that did not call this step is still due: it
-  // must find the wait over, or it would go on looking (and scrolling its
-  // target back into view under the next click) until its limit.
-  const finish = (result) => {
-    token++;
-    done(result);
-  };
-  const step = () => {
-    const reason = look();
-    if (reason === LEFT_PAGE) {
-      finish({ ok: false, why: reason, final: true });
-      return;
-    }
-    if (reason) {
-      why = reason;
-      steadyFrames = 0;
-      steadySince = performance.now();
-    } else {
-      steadyFrames++;
-    }
-    if (steadyFrames >= ${frames} && performance.now() - steadySince >= ${ms}) finish({ ok: true });
-    else if (performance.now() - started > timeout) finish({ ok: false, why });
-    else schedule(step);
-  };
-  schedule(step);`;
-
-// Resolves { ok: true } once the element is enabled, in view, has kept its
-// box for three frames and 100 ms, and the point a click aims at (its
-// centre) belongs to it; else { ok: false, why } at the limit. A panel
-// growing in, a toast sliding over it or a backdrop fading out would
-// otherwise take the click, or let it land beside its target.
-const CLICKABLE = `
-  const [element, timeout, done] = arguments;
-  ${FRAME_LOOP}
-  const describe = (e) => (e ? e.outerHTML.slice(0, 200) : 'nothing');
-  let last = null;
-  let coveredFrames = 0;
-  let framesSinceScroll = Infinity;
-  // At once, whatever the page's own scroll-behavior: a smooth scroll
-  // restarted frame after frame would keep the target moving.
-  const bringIntoView = () => {
-    if (framesSinceScroll < 20) return;
-    framesSinceScroll = 0;
-    element.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
-  };
-  const look = () => {
-    framesSinceScroll++;
-    if (!element.isConnected) return LEFT_PAGE;
-    if (element.matches(':disabled')) return 'it is disabled';
-    const box = element.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0) return 'it has no size';
-    const x = box.left + box.width / 2;
-    const y = box.top + box.height / 2;
-    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight) {
-      bringIntoView();
-      return 'it was out of view';
-    }
-    // Whole pixels: a box that only wavers below one is where it will stay.
-    const place = [box.left, box.top, box.width, box.height].map(Math.round).join();
-    if (place !== last) {
-      const was = last;
-      last = place;
-      return 'it was moving (' + was + ' to ' + place + ')';
-    }
-    const hit = document.elementFromPoint(x, y);
-    if (!hit || !(hit === element || element.contains(hit))) {
-      // The title bar lies over the top of the scrolling page: a target
-      // that stays under something is brought to the middle, once.
-      if (++coveredFrames === 30) bringIntoView();
-      return 'its centre shows ' + describe(hit);
-    }
-    return null;
-  };
-  ${untilSteady(3, 100)}`;
-
-// Resolves { ok: true } once the last element matching the selector has
-// kept its box for five frames and 150 ms, is fully opaque (itself and
-// what holds it), and the page runs no animation or transition that ends.
-const STEADY = `
-  const [css, timeout, done] = arguments;
-  ${FRAME_LOOP}
-  let last = null;
-  const opacity = (e) => {
-    let product = 1;
-    for (let at = e; at instanceof Element; at = at.parentElement) product *= Number(getComputedStyle(at).opacity);
-    return product;
-  };
-  const look = () => {
-    const element = [...document.querySelectorAll(css)].at(-1);
-    if (!element) {
-      last = null;
-      return 'nothing matches';
-    }
-    const box = element.getBoundingClientRect();
-    const place = [box.left, box.top, box.width, box.height].join();
-    const moving = document.getAnimations().filter(
-      (a) => a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
-    if (place !== last || opacity(element) < 1 || moving.length > 0) {
-      const was = last;
-      last = place;
-      return moving.length > 0
-        ? moving.length + ' animations running'
-        : 'at ' + place + ', opacity ' + opacity(element).toFixed(2) + ' (was ' + was + ')';
-    }
-    return null;
-  };
-  ${untilSteady(5, 150)}`;
-
-const FRAMES_DRAWN = `
-  const [count, done] = arguments;
-  let drawn = 0;
-  const frame = () => (++drawn >= count ? done(drawn) : requestAnimationFrame(frame));
-  requestAnimationFrame(frame);`;
-
-const SHOT_STARTS = `
-  const dot = document.createElement('div');
-  dot.id = 'shot-keeps-drawing';
-  dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;background:#000;pointer-events:none';
-  document.documentElement.append(dot);
-  let frames = 0;
-  const tick = () => {
-    if (!dot.isConnected) return;
-    dot.style.opacity = frames++ % 2 ? '0' : '0.001';
-    requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);`;
-const SHOT_ENDS = `document.getElementById('shot-keeps-drawing')?.remove();`;
-
-// Until the page has loaded and its bridge is ready. A command that reaches
-// a page on its way out fails; the next poll asks the new one.
-async function waitForPage(driver, timeout) {
-  await driver.wait(
-    async () =>
-      driver.executeScript('return document.readyState === "complete" && !!window.__VELLORAN_IPC__').catch(() => false),
-    timeout,
-    'the page did not load',
-  );
-}
-
 export async function launch({ dirs: givenDirs, program = programPath, env = {} } = {}) {
   if (!existsSync(program)) {
     throw new Error(`${program} is missing: build the shell first`);
@@ -453,8 +157,7 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
     env: { ...environmentFor(dirs), ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  liveDrivers.add(driverProcess);
-  driverProcess.once('exit', () => liveDrivers.delete(driverProcess));
+  trackDriver(driverProcess);
   driverProcess.stdout.on('data', (chunk) => output.push(String(chunk)));
   driverProcess.stderr.on('data', (chunk) => output.push(String(chunk)));
 
@@ -546,19 +249,6 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
       args,
     );
 
-  // The driver's screenshot waits for the page's next drawing, which an idle
-  // page never makes when it is drawn without compositing. A pixel that
-  // changes by less than one step of colour in every frame until the shot is
-  // taken makes one at any load.
-  const shot = async () => {
-    await driver.executeScript(SHOT_STARTS);
-    try {
-      return Buffer.from(await driver.takeScreenshot(), 'base64');
-    } finally {
-      await driver.executeScript(SHOT_ENDS);
-    }
-  };
-
   // The first element of `css`, visible unless `visible` is false; one that
   // leaves the page while it is looked at is looked for again.
   const waitFor = async (css, { timeout = DEFAULT_TIMEOUT, visible = true } = {}) => {
@@ -576,18 +266,11 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
       });
   };
 
-  // The page scripts' own limit stays below the driver's script timeout, so
-  // that they report what they saw instead of a bare timeout.
-  const pageLimit = (timeout) => Math.min(timeout, 110_000);
-
-  const waitForClickable = async (element, { timeout = DEFAULT_TIMEOUT } = {}) => {
-    const result = await driver.executeAsyncScript(CLICKABLE, element, pageLimit(timeout));
-    if (!result.ok) throw new Error(`not clickable${result.final ? '' : ` within ${timeout} ms`}: ${result.why}`);
-  };
+  const clickable = (element, options) => waitForClickable(driver, element, options);
 
   const clickElement = async (element, options) => {
     for (let attempt = 0; ; attempt++) {
-      await waitForClickable(element, options);
+      await clickable(element, options);
       try {
         await element.click();
         return;
@@ -642,12 +325,9 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
       }
     },
     clickElement,
-    waitForClickable,
-    async waitForSteady(css, { timeout = DEFAULT_TIMEOUT } = {}) {
-      const result = await driver.executeAsyncScript(STEADY, css, pageLimit(timeout));
-      if (!result.ok) throw new Error(`${css} never held still within ${timeout} ms: ${result.why}`);
-    },
-    framesDrawn: (count = 2) => driver.executeAsyncScript(FRAMES_DRAWN, count),
+    waitForClickable: clickable,
+    waitForSteady: (css, options) => waitForSteady(driver, css, options),
+    framesDrawn: (count) => framesDrawn(driver, count),
     async type(css, text, { clear = true } = {}) {
       const element = await waitFor(css);
       if (clear) await element.clear();
@@ -656,29 +336,11 @@ export async function launch({ dirs: givenDirs, program = programPath, env = {} 
     async text(css) {
       return (await waitFor(css)).getText();
     },
-    shot,
-    async screenshot(name) {
-      await mkdir(screenshotDir, { recursive: true });
-      const file = path.join(screenshotDir, `${name}.png`);
-      await writeFile(file, await shot());
-      return file;
-    },
-    async answerFileDialog(filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(title, timeout);
-      // The keys queue in the chooser's own order, so none needs a pause; a
-      // try that the chooser did not take (it was still building its
-      // widgets) is typed again over whatever it left in the entry.
-      await keepTrying(id, 'took no path', async () => {
-        await xdotool('key', '--clearmodifiers', 'ctrl+l');
-        await xdotool('key', '--clearmodifiers', 'ctrl+a');
-        await xdotool('type', '--delay', '120', filePath);
-        await xdotool('key', 'Return');
-      });
-    },
-    async cancelFileDialog({ title, timeout = DEFAULT_TIMEOUT } = {}) {
-      const id = await waitForWindow(title, timeout);
-      await keepTrying(id, 'stayed open after Escape', () => xdotool('key', 'Escape'));
-    },
+    shot: () => shot(driver),
+    screenshot: (name) => screenshot(driver, name),
+    answerFileDialog: (filePath, { title, timeout = DEFAULT_TIMEOUT } = {}) =>
+      answerFileDialog(filePath, { title, timeout }),
+    cancelFileDialog: ({ title, timeout = DEFAULT_TIMEOUT } = {}) => cancelFileDialog({ title, timeout }),
     async restart() {
       await quit({ keepDirs: true });
       return launch({ dirs, program });

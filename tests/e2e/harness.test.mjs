@@ -1,12 +1,13 @@
 // The harness's own waits, against real windows on the file's Xvfb screen:
 // its reading of X windows, on which the file-chooser helpers end their
-// tries, and its wait for a control to take a click.
+// tries, its wait for a control to take a click and its wait for rest.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { promisify } from 'node:util';
 import { By, isViewable, launch } from './harness.mjs';
+import { waitForRest } from './at_rest.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -52,23 +53,44 @@ test('a display that cannot be read fails instead of reading as closed', async (
 test('a wait for a click on an element that has left the page ends on that, not at its limit', async () => {
   const app = await launch();
   try {
-    // Disabled, so that the wait is still on when the button leaves, a few
-    // frames into it.
+    // Disabled, so that the wait is still on when the button leaves, at the
+    // wait's fifth look: the wait itself has the element by then, however
+    // slowly the driver hands it over.
     await app.eval(`const probe = document.createElement('button');
       probe.id = 'harness-probe';
       probe.disabled = true;
       probe.textContent = 'probe';
+      let looks = 0;
+      probe.matches = function (selector) {
+        if (++looks === 5) this.remove();
+        return HTMLElement.prototype.matches.call(this, selector);
+      };
       document.body.append(probe);`);
     const probe = await app.driver.findElement(By.css('#harness-probe'));
-    await app.eval(`const probe = document.getElementById('harness-probe');
-      let frames = 0;
-      const frame = () => (++frames === 5 ? probe.remove() : requestAnimationFrame(frame));
-      requestAnimationFrame(frame);`);
     // A toast that goes by itself while it is waited for is such an element:
     // the wait must not hold the test for its whole limit.
     await assert.rejects(app.waitForClickable(probe, { timeout: 60_000 }), {
       message: 'not clickable: it left the page',
     });
+  } finally {
+    await app.quit();
+  }
+});
+
+test('a wait for rest in a page that draws no frame ends by its own limit', async () => {
+  const app = await launch();
+  try {
+    // A moving box, and no frame that would ever show it: only the wait's
+    // own second-long looks can end it, at its limit.
+    await app.eval(`window.requestAnimationFrame = () => 0;
+      const box = document.createElement('div');
+      box.id = 'harness-mover';
+      document.body.append(box);
+      let x = 0;
+      setInterval(() => (box.style.cssText = 'position:fixed;top:0;left:' + (x++ % 50) + 'px'), 50);
+      box.tabIndex = 0;
+      box.focus();`);
+    assert.equal(await waitForRest(app, 5_000), false);
   } finally {
     await app.quit();
   }

@@ -6,7 +6,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 let app;
 
@@ -44,22 +44,22 @@ const waitForBytes = (file, bytes) =>
 // A vault holding `stored`, open on the dashboard.
 async function openVault(stored) {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  for (const { title, filename } of stored) {
-    const bytes = hostile(filename);
-    await app.invoke('create_document', {
-      title,
-      filename,
-      fileData: bytes.toString('base64'),
-      fileSize: bytes.length,
-      mimeType: 'text/html',
-      notes: null,
-    });
-  }
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(stored.length);
+  await app.openFilledVault(
+    stored.map(({ title, filename }) => {
+      const bytes = hostile(filename);
+      return [
+        'create_document',
+        {
+          title,
+          filename,
+          fileData: bytes.toString('base64'),
+          fileSize: bytes.length,
+          mimeType: 'text/html',
+          notes: null,
+        },
+      ];
+    }),
+  );
   // Gone if the window ever loads another document.
   await app.eval('window.__sameDocument = true; return null');
 }

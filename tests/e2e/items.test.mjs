@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, findAll } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 
 let app;
 const documentBytes = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 37 + 11) % 256));
@@ -23,23 +23,24 @@ afterEach(async () => {
 // through the bridge and opened on the dashboard as after an unlock.
 async function seededVault({ withDocument = true } = {}) {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.invoke('create_note', { title: 'Shopping list', content: 'Eggs\nMilk\n  Bread', isMarkdown: false });
-  await app.invoke('create_password', { title: 'Mail account', username: 'ann@example.com', password: storedPassword });
+  const items = [
+    ['create_note', { title: 'Shopping list', content: 'Eggs\nMilk\n  Bread', isMarkdown: false }],
+    ['create_password', { title: 'Mail account', username: 'ann@example.com', password: storedPassword }],
+  ];
   if (withDocument) {
-    await app.invoke('create_document', {
-      title: 'Passport scan',
-      filename: 'scan.pdf',
-      fileData: documentBytes.toString('base64'),
-      fileSize: documentBytes.length,
-      mimeType: 'application/pdf',
-      notes: null,
-    });
+    items.push([
+      'create_document',
+      {
+        title: 'Passport scan',
+        filename: 'scan.pdf',
+        fileData: documentBytes.toString('base64'),
+        fileSize: documentBytes.length,
+        mimeType: 'application/pdf',
+        notes: null,
+      },
+    ]);
   }
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
-  await app.waitForRows(withDocument ? 3 : 2);
+  await app.openFilledVault(items);
   return app;
 }
 

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { Key, isRunning, launch, repoRoot, runningChildren, settle } from './harness.mjs';
+import { Key, isRunning, launch, livePids, repoRoot, runningChildren, settle } from './harness.mjs';
 
 let app;
 
@@ -81,27 +81,34 @@ test('file choosers answer with the chosen path, or null when cancelled', async 
   assert.equal(await saved, target);
 });
 
-// WebKit converts page messages in a context it drops after ten seconds in
-// which it converted none, and a reply must be made in the context WebKit
-// uses at the time. A file chooser held open past those ten seconds is
-// answered all the same, through a fresh context, and so are the messages
-// after it.
-test('a message answered after ten quiet seconds gets its answer, and the next ones theirs', async () => {
-  const fresh = () =>
-    app.output.join('').split('velloran-vault: a reply waited for a fresh message context').length - 1;
-  const before = fresh();
+// A command still running when its message has been taken is answered
+// later, by its id; how much later must not matter. A file chooser held open
+// answers late for sure; task commands answer from worker threads, some
+// before their message's handler has returned and some after.
+test('an answer that comes after quiet seconds lands, and so do ten thousand answers in a row', async () => {
   const file = path.join(app.dirs.home, 'held-open.vault');
   writeFileSync(file, '{}');
   const opened = app.invoke('plugin:dialog|open', { options: { title: 'Held Open' } });
-  await new Promise((resolve) => setTimeout(resolve, 12_000));
+  // The quiet itself is what is tested: nothing else reaches the bridge.
+  await new Promise((resolve) => setTimeout(resolve, 11_000));
   await app.answerFileDialog(file, { title: 'Held Open' });
   assert.equal(await opened, file);
-  assert.equal(fresh(), before + 1);
+
+  const locked = (await app.call('get_vault_stats')).error;
+  assert.ok(locked, 'get_vault_stats answered without a vault');
   const answers = await app.driver.executeAsyncScript(`
     const done = arguments[0];
-    const asks = Array.from({ length: 200 }, () => window.__VELLORAN_IPC__.invoke('check_vault_exists'));
-    Promise.all(asks).then(done, (error) => done(String(error)));`);
-  assert.deepEqual(new Set(answers), new Set([false]));
+    const ipc = window.__VELLORAN_IPC__;
+    const asks = Array.from({ length: 10000 }, (_, i) =>
+      (i % 2 ? ipc.invoke('get_vault_stats') : ipc.invoke('check_vault_exists')).then(
+        (value) => 'value ' + JSON.stringify(value),
+        (error) => 'error ' + error.message));
+    Promise.all(asks).then((all) => {
+      const counts = {};
+      for (const answer of all) counts[answer] = (counts[answer] ?? 0) + 1;
+      done(counts);
+    });`);
+  assert.deepEqual(answers, { 'value false': 5000, [`error ${locked}`]: 5000 });
 });
 
 test('assets are served decompressed, typed, and without a security policy header', async () => {
@@ -294,11 +301,14 @@ test('a name over 255 bytes lands shortened; a Downloads folder that cannot be u
   }
 });
 
-test('external links that open a new window go to the desktop handler, others stay put', async () => {
-  // A stand-in default handler that writes down every address it is given.
+// A stand-in default handler for web and mail addresses that writes down
+// every address it is given, with the processor painter's setting it got.
+function catchLinks() {
   const opened = path.join(app.dirs.root, 'opened.txt');
   const catcher = path.join(app.dirs.root, 'catch-link.sh');
-  writeFileSync(catcher, `#!/bin/sh\necho "$1" >> '${opened}'\n`, { mode: 0o755 });
+  writeFileSync(catcher, `#!/bin/sh\necho "$1 \${WEBKIT_SKIA_ENABLE_CPU_RENDERING-unset}" >> '${opened}'\n`, {
+    mode: 0o755,
+  });
   mkdirSync(path.join(app.dirs.dataHome, 'applications'), { recursive: true });
   writeFileSync(
     path.join(app.dirs.dataHome, 'applications', 'link-catcher.desktop'),
@@ -310,7 +320,25 @@ test('external links that open a new window go to the desktop handler, others st
     '[Default Applications]\n' +
       ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=link-catcher.desktop\n`).join(''),
   );
+  // Every call the handler was given, once each handler started so far has
+  // ended (none still on its way to the file).
+  const handlerRunning = () =>
+    livePids().some((pid) => {
+      try {
+        return isRunning(pid) && readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(catcher);
+      } catch {
+        return false; // gone meanwhile
+      }
+    });
+  const calls = async () => {
+    await settle(handlerRunning, (running) => !running, 'the desktop handler kept running', 60_000);
+    return existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n').sort() : [];
+  };
+  return { calls };
+}
 
+test('external links that open a new window go to the desktop handler, others stay put', async () => {
+  const { calls } = catchLinks();
   await app.eval(`
     const links = [
       ['blank', 'https://example.org/blank', '_blank'],
@@ -330,17 +358,18 @@ test('external links that open a new window go to the desktop handler, others st
   }
   const plain = await app.find('#link-plain');
   await app.driver.actions().keyDown(Key.CONTROL).click(plain).keyUp(Key.CONTROL).perform();
+  // The page hands each click to the shell in turn, and the shell starts the
+  // handler before it answers: once this last call has its answer, every
+  // click before it has started the handler it was going to.
+  await app.invoke('plugin:opener|open_url', { url: 'https://example.org/last' });
 
-  await app.driver.wait(
-    async () => existsSync(opened) && readFileSync(opened, 'utf8').trim().split('\n').length >= 3,
-    60_000,
-    'the desktop handler was not called three times',
-  );
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n').sort(), [
-    'https://example.org/blank',
-    'https://example.org/plain',
-    'mailto:someone@example.org',
+  // The window itself paints on the processor here; the browser it starts
+  // is left to its own choice.
+  assert.deepEqual(await calls(), [
+    'https://example.org/blank unset',
+    'https://example.org/last unset',
+    'https://example.org/plain unset',
+    'mailto:someone@example.org unset',
   ]);
   assert.equal(await app.eval('return window.location.origin'), 'vault://localhost');
   assert.equal((await app.driver.getAllWindowHandles()).length, 1);

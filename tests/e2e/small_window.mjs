@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { writeFileSync } from 'node:fs';
 import { launchVault } from './vaultScreens.mjs';
-import { keepRendering } from './contrast.mjs';
 import { waitForRest } from './at_rest.mjs';
 
 // How long a screen is given to come, on a machine that every core of is
@@ -81,7 +80,6 @@ async function walk(theme) {
   await app.reload();
   await setSize(800, 600);
   await app.waitForText('body', 'Get Started', { timeout: LIMIT });
-  await keepRendering(app);
   await check('welcome');
   await waitForRest(app);
   await app.clickButton('Get Started');
@@ -140,7 +138,6 @@ async function walk(theme) {
   }
   await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: LIMIT });
-  await keepRendering(app);
   await check('unlock');
   await app.quit();
   return problems;

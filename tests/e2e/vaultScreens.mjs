@@ -106,6 +106,17 @@ function withScreens(app) {
       // The shell keeps the page shown before a sign-out: dashboard or settings.
       await app.waitFor('input[placeholder="Search items..."], button[aria-label=Back]', { timeout: SLOW });
     },
+    // Makes a vault holding `items` through the bridge (each a command and
+    // its arguments: ['create_note', { ... }]), loads the page again and
+    // unlocks it, and waits for the dashboard with a row for every item.
+    async openFilledVault(items, password = MASTER) {
+      await app.invoke('initialize_vault', { masterPassword: password });
+      for (const [command, args] of items) await app.invoke(command, args);
+      await app.reload();
+      await screens.unlock(password);
+      await screens.waitForDashboard();
+      await screens.waitForRows(items.length);
+    },
     // The wizard shows until the page learns that a vault exists, so the
     // unlock screen may replace a field just found; such a step is redone.
     async unlock(password = MASTER) {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 import { environmentFor, launch, programPath, settle } from '../harness.mjs';
-import { launchVault, MASTER } from '../vaultScreens.mjs';
+import { launchVault } from '../vaultScreens.mjs';
 import { waitForRest } from '../at_rest.mjs';
 
 const run = promisify(execFile);
@@ -28,30 +28,11 @@ const netState = async () => (await run('xprop', ['-id', id, '_NET_WM_STATE'])).
 // Each test has a window and a vault of its own.
 beforeEach(async () => {
   app = await launchVault();
-  // The wizard's steps, each given the time a busy machine takes over it;
-  // a button is pressed once its screen has come to rest, since a press
-  // while it still slides in lands beside it.
-  const press = async (name) => {
-    await waitForRest(app);
-    await app.clickButton(name);
-  };
-  await app.waitForText('body', 'Get Started', { timeout: LIMIT });
-  await press('Get Started');
-  for (const field of ['Enter your master password', 'Confirm your master password']) {
-    await app.waitFor(`input[placeholder="${field}"]`, { timeout: LIMIT });
-    await app.type(`input[placeholder="${field}"]`, MASTER);
-  }
-  await press('Continue');
-  await app.waitForText('body', 'Create Vault', { timeout: LIMIT });
-  await press('Create Vault');
-  await app.waitForDashboard(LIMIT);
-  // The toast of the new vault lies over the dashboard's buttons until it goes.
-  await app.waitForToast('Vault created successfully', LIMIT);
+  await app.openFilledVault([['create_note', { title: 'Kept', content: 'still here', isMarkdown: false }]]);
+  // The toast of the unlock lies over the dashboard's buttons until it goes.
   await app.closeToasts();
   await app.waitForGone('[aria-label="Close notification"]', { timeout: LIMIT });
   await waitForRest(app);
-  await app.addNote('Kept', 'still here');
-  await app.waitForRows(1, LIMIT);
   await app.eval('window.__sameDocument = true; return null');
   [id] = await settle(programWindows, (ids) => ids.length === 1, 'one window of the program', LIMIT);
 });

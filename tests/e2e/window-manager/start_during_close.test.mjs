@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, readdirSync, readlinkSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, readlinkSync, statSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -133,6 +133,27 @@ test('a start made while the closing window finishes an export ends with a windo
   second.stderr.on('data', (chunk) => errors.push(String(chunk)));
   let ended = null;
   second.once('exit', (code, signal) => (ended = { code, signal }));
+  // The hand-over itself: the second start holds the window's lock while the
+  // first process is still at its export. Read in that order, a first
+  // process seen running (and no backup) after the lock was seen taken was
+  // running when it was taken.
+  const lockInode = statSync(path.join(app.dirs.dataHome, '.Velloran Vault.lock')).ino;
+  const lockHolders = () =>
+    readFileSync('/proc/locks', 'utf8')
+      .split('\n')
+      .map((line) => line.trim().split(/\s+/))
+      .filter((fields) => fields[1] === 'FLOCK' && Number(fields[5]?.split(':')[2]) === lockInode)
+      .map((fields) => Number(fields[4]));
+  const handOver = await settle(
+    () => {
+      const held = lockHolders().includes(second.pid);
+      return held && { exporting: isRunning(first) && !existsSync(backup) };
+    },
+    Boolean,
+    'the second start never took the lock',
+    120_000,
+  );
+  assert.ok(handOver.exporting, 'the export ended before the second start took the lock: the fixture is too small');
   // Either a window of its own shows, or the start ends without one.
   const windowsOf = async (pid) =>
     (await xdotool('search', '--onlyvisible', '--pid', String(pid)).catch(() => '')).split('\n').filter(Boolean);

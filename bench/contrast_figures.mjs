@@ -3,14 +3,14 @@
 // not a test.
 //
 //   VELLORAN_BUILD_DIR=build GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-//     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/contrast_figures.mjs [--all]
+//     xvfb-run -a -s "-screen 0 1600x1000x24" node bench/contrast_figures.mjs [--all]
 //
 // --all lists every failing box, not only the lowest one of each screen.
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { belowNeed, describeBox, keepRendering, measureContrast } from './contrast.mjs';
-import { screenshotDir } from './harness.mjs';
-import { launchVault } from './vaultScreens.mjs';
+import { belowNeed, describeBox, measureContrast } from '../tests/e2e/contrast.mjs';
+import { screenshotDir } from '../tests/e2e/harness.mjs';
+import { launchVault } from '../tests/e2e/vaultScreens.mjs';
 
 const listAll = process.argv.includes('--all');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -38,7 +38,6 @@ async function walkTheme(theme) {
     );
     await app.reload();
     await app.waitForText('body', 'Get Started', { timeout: 20_000 });
-    await keepRendering(app);
     await record(app, theme, 'first-run welcome');
     await app.clickButton('Get Started');
     await app.waitFor('input[placeholder="Enter your master password"]', { timeout: 60_000 });
@@ -110,7 +109,6 @@ async function walkTheme(theme) {
     await app.waitForDashboard();
     await app.reload();
     await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
-    await keepRendering(app);
     await app.closeToasts();
     await record(app, theme, 'unlock');
     await app.type('input[aria-label="Master password"]', 'wrong password');

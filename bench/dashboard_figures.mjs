@@ -7,7 +7,7 @@
 // sign-outs and unlocks. Figures, not a test.
 //
 //   VELLORAN_BUILD_DIR=build GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-//     xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/dashboard_figures.mjs [runs] [program ...]
+//     xvfb-run -a -s "-screen 0 1600x1000x24" node bench/dashboard_figures.mjs [runs] [program ...]
 //
 // With several programs (test builds of the window, e.g. one built from an
 // older page kept aside) all are measured in the same run, step by step in
@@ -45,8 +45,8 @@ import {
 } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildDir, livePids, programPath, statFields } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { buildDir, livePids, programPath, statFields } from '../tests/e2e/harness.mjs';
+import { MASTER, launchVault } from '../tests/e2e/vaultScreens.mjs';
 
 const runs = Number(process.argv[2] ?? 3);
 const programs = process.argv.length > 3 ? process.argv.slice(3) : [programPath];

@@ -10,7 +10,7 @@
 //   - password + Return -> dashboard settled, on a vault of 1,000 items;
 //   - the close button pressed -> window gone -> process ended.
 //
-//   node src/shell/bench/startup_figures.mjs [runs] [program ...]
+//   node bench/startup_figures.mjs [runs] [program ...]
 //
 // Programs default to the product of VELLORAN_BUILD_DIR (default "build");
 // given several (a copy of an older build, say), all are measured in turn in
@@ -25,9 +25,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
-import { describe, looksAlike, settledAt, startScreen, waitForStill } from '../../../tests/e2e/screen_frames.mjs';
+import { describe, looksAlike, settledAt, startScreen, waitForStill } from '../tests/e2e/screen_frames.mjs';
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 const runs = Number(process.argv[2] ?? 5);
 const programs = (
