@@ -56,7 +56,7 @@ const noteTitle = (i) => 'Note ' + String(i).padStart(4, '0');
 // The titles holding a "5": 271 of "Note 0000".."Note 0999".
 const NARROWED = Array.from({ length: ITEMS }, (_, i) => noteTitle(i)).filter((title) => title.includes('5')).length;
 if (!(NARROWED > 0 && ITEMS <= 50_000)) throw new Error('DASHBOARD_ITEMS takes 6 to 50,000 items');
-const LOCK_CYCLES = 5;
+const LOCK_CYCLES = Number(process.env.DASHBOARD_LOCK_CYCLES ?? 5);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts the clock at the next `startEvent` on `target` and stops it at the
@@ -298,6 +298,33 @@ async function lockAndUnlock(app) {
   await app.waitForRows(ITEMS, 600_000);
 }
 
+// Whether the page lets go of the dashboards it leaves. Before each
+// sign-out the page keeps weak references to that dashboard's list, its last
+// row, its search box, and a copy of the list (the same nodes, built apart
+// from the page). After the last cycle the heap is filled with short-lived
+// garbage until the engine has collected, and the references still holding
+// are counted: a copy gone while the list stays means something still reaches
+// the old dashboard, and memory that grows while all are gone is the engine's.
+const keepSight = `
+  const list = document.querySelector('[data-testid=item-list]');
+  const rows = list.querySelectorAll('[data-testid=item-row]');
+  const search = document.querySelector('input[placeholder="Search items..."]');
+  const kept = [list, rows[rows.length - 1], search, list.cloneNode(true)];
+  (window.__leftDashboards ??= []).push(kept.map((node) => new WeakRef(node)));`;
+const LEFT_PARTS = ['lists', 'last rows', 'search boxes', 'copies of the list'];
+const pressHeap = `
+  const done = arguments[arguments.length - 1];
+  let round = 0;
+  const press = () => {
+    let junk = [];
+    for (let i = 0; i < 200; i++) junk.push(new Array(50000).fill(round + i));
+    junk = null;
+    if (++round < 30) return setTimeout(press, 0);
+    const left = window.__leftDashboards;
+    done(left[0].map((_, k) => left.filter((refs) => refs[k].deref()?.isConnected === false).length));
+  };
+  press();`;
+
 async function reloadOntoUnlock(app) {
   await app.reload();
   await app.waitFor('input[aria-label="Master password"]', { timeout: 20_000 });
@@ -404,10 +431,17 @@ async function measureAll() {
     for (const [i, app] of apps.entries()) {
       const cycles = [];
       for (let cycle = 0; cycle < LOCK_CYCLES; cycle++) {
+        await app.eval(keepSight);
         await lockAndUnlock(app);
         await sleep(2000);
         cycles.push(memoryMiB(app.pid));
       }
+      const alive = await app.driver.executeAsyncScript(pressHeap);
+      console.log(
+        `${programs[i]}: of the ${LOCK_CYCLES} dashboards left, still in memory once the heap was pressed to ` +
+          `collect: ${alive.map((count, k) => `${count} ${LEFT_PARTS[k]}`).join(', ')}; ` +
+          `memory then ${describeMemory(memoryMiB(app.pid))}`,
+      );
       figures[i].cycleFirst.push(cycles[0].pss);
       figures[i].cycleLast.push(cycles.at(-1).pss);
       console.log(

@@ -1,8 +1,9 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { VaultItem } from '../stores/types';
 import { useVaultStore } from '../stores/vaultStore';
+import { rowSlicing } from '../hooks/useRowSlices';
 import { ItemList, entranceDelay } from './ItemList';
 import { formatItemDate } from '../lib/formatting';
 import { answer, item, resetStores, sentArgs, stats, toasts } from '../test/testSupport';
@@ -160,5 +161,28 @@ describe('entranceDelay', () => {
     [999, 1],
   ])('row %i enters after %s s', (index, delay) => {
     expect(entranceDelay(index)).toBeCloseTo(delay);
+  });
+});
+
+// An animated element stays in memory in the engine for good (its finished
+// animation keeps a handler that holds it); a list gone from the page must
+// leave it nothing else to keep, or a sign-out keeps every row.
+describe('a list gone from the page', () => {
+  const productSizes = { ...rowSlicing };
+  afterEach(() => Object.assign(rowSlicing, productSizes));
+
+  it.each([
+    ['a long list', { wholeList: 5, blockRows: 4 }],
+    ['a short list', {}],
+  ])('%s lets go of its rows', (_, sizes) => {
+    Object.assign(rowSlicing, sizes);
+    const many = Array.from({ length: 12 }, (_, i) => item(`i${i}`, 'Note', `Row ${i}`));
+    const { unmount } = render(<ItemList items={many} />);
+    const rows = screen.getAllByTestId('item-row');
+    expect(rows).toHaveLength(12);
+    const list = screen.getByTestId('item-list');
+    unmount();
+    expect(list.isConnected).toBe(false);
+    expect(rows.filter((row) => row.parentElement !== null)).toEqual([]);
   });
 });

@@ -18,6 +18,7 @@ import { ConfirmDialog } from './ConfirmDialog';
 import { formatItemDate } from '../lib/formatting';
 import { ItemTypeTile } from './ItemTypeTile';
 import { type RowBlock, rowSlicing, useRowBlocks, useRowSlices } from '../hooks/useRowSlices';
+import { useListTakenApartOnceGone } from '../hooks/takeApart';
 import { CalendarIcon, SquarePenIcon, Trash2Icon } from './PathIcons';
 
 interface DeleteConfirm {
@@ -365,6 +366,7 @@ function LongList({ rows, total, onSelect, onDelete }: RowHandlers & { rows: rea
       window.removeEventListener('resize', onScroll);
     };
   }, [pitch]);
+  useListTakenApartOnceGone(list);
   return (
     <div ref={list} className="[contain:layout_style]" data-testid="item-list">
       {blocks.map((block, i) => {
@@ -398,6 +400,8 @@ export const ItemList = memo(function ItemList({ items, loaded = true }: { items
   const addNotification = useNotificationStore((s) => s.addNotification);
   const [deleteConfirm, setDeleteConfirm] = useState<DeleteConfirm>(closed);
   const rows = useRowSlices(items);
+  const shortList = useRef<HTMLDivElement>(null);
+  useListTakenApartOnceGone(shortList);
   const [wasLong, setWasLong] = useState(false);
   const long = wasLong || items.length > rowSlicing.wholeList;
   if (long && !wasLong) setWasLong(true);
@@ -457,7 +461,7 @@ export const ItemList = memo(function ItemList({ items, loaded = true }: { items
       {long ? (
         <LongList rows={rows} total={items.length} onSelect={setSelectedItem} onDelete={handleDeleteClick} />
       ) : (
-        <div className="flex flex-col gap-4" data-testid="item-list">
+        <div ref={shortList} className="flex flex-col gap-4" data-testid="item-list">
           {rows.map((item, index) => (
             <ItemRow
               key={item.id}

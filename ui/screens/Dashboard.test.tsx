@@ -71,6 +71,17 @@ const badges = () =>
 const cardValues = () => screen.getAllByTestId('stat-card').map((c) => c.querySelector('.text-3xl')!.textContent);
 
 describe('Dashboard', () => {
+  // What the engine keeps of it for its animations must not hold the rest.
+  it('is taken apart once gone from the page, its rows out of the list', async () => {
+    answer({ get_all_items: mixed, get_vault_stats: stats(2, 1, 1, 0) });
+    useVaultStore.setState({ isAuthenticated: true, isFirstTime: false });
+    const { unmount } = render(<Dashboard onNavigateToSettings={() => undefined} />);
+    await act(async () => undefined);
+    const kept = [screen.getByPlaceholderText('Search items...'), ...screen.getAllByTestId('item-row')];
+    unmount();
+    expect(kept.filter((element) => element.parentElement !== null)).toEqual([]);
+  });
+
   it('loads the full list and the statistics at mount and shows them', async () => {
     await mountDashboard({
       get_all_items: mixed,

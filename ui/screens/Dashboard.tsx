@@ -1,6 +1,6 @@
 import { motion } from 'framer-motion';
 import { Clock, Download, File, FileText, HardDrive, Key, Plus, Search, Settings } from 'lucide-react';
-import { type ReactNode, useEffect, useMemo, useState } from 'react';
+import { type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
 import { AddItemModal } from '../components/AddItemModal';
 import { BackupModal } from '../components/BackupModal';
 import { ItemDetailModal } from '../components/ItemDetailModal';
@@ -9,6 +9,7 @@ import { PageBackground } from '../components/PageBackground';
 import { StatCard } from '../components/StatCard';
 import { StatsCharts } from '../components/StatsCharts';
 import { TabButtons, type TabChoice } from '../components/TabButtons';
+import { takeApart } from '../hooks/takeApart';
 import { dialogStyles } from '../lib/dialogStyles';
 import { dropIn, rise } from '../lib/motion';
 import { lastAccessText, storageText } from '../lib/formatting';
@@ -91,11 +92,26 @@ export function Dashboard({ onNavigateToSettings }: { onNavigateToSettings: () =
   // only the search box's text changed.
   const filteredItems = useMemo(() => filterItems(items, selectedTab), [items, selectedTab]);
 
+  // Once the dashboard is gone from the page (a sign-out, the settings
+  // page), its nodes are taken apart, so that the few its animations keep in
+  // memory do not keep the rest, every row included.
+  const header = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const page = header.current?.parentElement;
+    return () => {
+      if (page && !page.isConnected) takeApart(page);
+    };
+  }, []);
+
   const headerButton = 'p-2 rounded-lg transition-colors text-ink-soft hover:bg-gray-100 dark:hover:bg-white/10';
 
   return (
     <PageBackground>
-      <motion.header {...dropIn} className="border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none">
+      <motion.header
+        ref={header}
+        {...dropIn}
+        className="border-b pt-12 bg-glass border-glass-edge shadow-lg dark:shadow-none"
+      >
         <div className="px-4 sm:px-6 lg:px-8 xl:px-12 2xl:px-16">
           <div className="flex justify-end items-center h-16">
             <div className="flex items-center space-x-4">
