@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 import { xKeys } from './x_keys.mjs';
 
 const execFileAsync = promisify(execFile);
@@ -13,10 +13,7 @@ const PROMPT = 'Click to select a file (PDF, Word, Excel, PowerPoint, Images, Vi
 let app;
 before(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
+  await app.openFilledVault([]);
   await app.closeToasts();
   await app.openAddDialog();
   await app.selectTab('Document');

@@ -4,7 +4,7 @@
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from './harness.mjs';
-import { MASTER, launchVault } from './vaultScreens.mjs';
+import { launchVault } from './vaultScreens.mjs';
 import { waitForRest } from './at_rest.mjs';
 import { ringPixels } from './ring_pixels.mjs';
 
@@ -15,10 +15,7 @@ const LIMIT = 30_000;
 let app;
 beforeEach(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
+  await app.openFilledVault([]);
   await app.closeToasts();
   await app.openAddDialog();
   await app.selectTab('Document');

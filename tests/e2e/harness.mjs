@@ -12,6 +12,7 @@
 //   app.driver                     the selenium WebDriver (By and until are exported too)
 //   app.dirs                       { root, home, dataHome, cacheHome, configHome, downloads }
 //   app.vaultDir                   the vault's data folder ("Velloran Vault" under dataHome)
+//   await makeDirs()               fresh folders as a launch makes them, to fill before a launch
 //   environmentFor(dirs)           the environment a launch gives the program (its folders)
 //   await settle(read, accept, what, timeout)  polls `read` until `accept` takes its value
 //   app.driverPid, app.sessionRequestedAt   the driver's process id; Date.now() just before
@@ -96,7 +97,7 @@ const BROWSER_NAME = 'velloran-vault';
 export const buildDir = path.resolve(repoRoot, process.env.VELLORAN_BUILD_DIR ?? 'build');
 export const programPath = path.join(buildDir, 'src', 'shell', 'velloran-vault-automation');
 
-async function makeDirs() {
+export async function makeDirs() {
   const root = await mkdtemp(path.join(os.tmpdir(), 'velloran-e2e-'));
   const dirs = {
     root,

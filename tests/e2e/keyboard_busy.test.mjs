@@ -15,10 +15,7 @@ const LIMIT = 60_000;
 let app;
 beforeEach(async () => {
   app = await launchVault();
-  await app.invoke('initialize_vault', { masterPassword: MASTER });
-  await app.reload();
-  await app.unlock();
-  await app.waitForDashboard();
+  await app.openFilledVault([]);
   await app.closeToasts();
 });
 afterEach(async () => {

@@ -5,10 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { rm } from 'node:fs/promises';
 import path from 'node:path';
-import { launch } from './harness.mjs';
+import { launch, makeDirs } from './harness.mjs';
 
 const recentNames = (dirs) => {
   const file = path.join(dirs.dataHome, 'recently-used.xbel');
@@ -37,18 +36,7 @@ const OTHERS = `<?xml version="1.0" encoding="UTF-8"?>
 
 test('choosing a file to open or a place to save adds neither to the recent files', async () => {
   // The desktop's list is there before the window starts, as on any desktop.
-  const root = await mkdtemp(path.join(os.tmpdir(), 'velloran-e2e-'));
-  const dirs = {
-    root,
-    home: path.join(root, 'home'),
-    dataHome: path.join(root, 'data'),
-    cacheHome: path.join(root, 'cache'),
-    configHome: path.join(root, 'config'),
-    downloads: path.join(root, 'home', 'Downloads'),
-  };
-  for (const dir of [dirs.downloads, dirs.dataHome, dirs.cacheHome, dirs.configHome]) {
-    await mkdir(dir, { recursive: true });
-  }
+  const dirs = await makeDirs();
   writeFileSync(path.join(dirs.dataHome, 'recently-used.xbel'), OTHERS);
   const app = await launch({ dirs });
   try {
