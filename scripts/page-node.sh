@@ -48,9 +48,9 @@ if [[ ! -x $bin/node || ! -x $bin/npm || $pinned/package-lock.json -nt $stamp ]]
     exit 1
   fi
   echo "page-node: this system's Node.js ${system:-(none)} is older than the page's tools need; installing the pinned Node.js into scripts/node" >&2
-  # npm links no command named node, so the link to the processor's own
-  # build is made here; the old npm installs the pinned one, whose engine
-  # it does not meet, with a warning only.
+  # Debian's npm links no command named node, so the link to the
+  # processor's own build is made here; it installs the pinned npm, whose
+  # engine its Node.js does not meet, with a warning only.
   if ! (cd "$pinned" && npm ci --no-audit --no-fund --loglevel=error >&2 &&
     ln -sfn "../$package/bin/node" node_modules/.bin/node); then
     say "installing the pinned Node.js failed (see above); or install $needed and run again"
