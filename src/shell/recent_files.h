@@ -2,9 +2,9 @@
 
 // What the vault is given or writes (documents, backups) stays out of the
 // desktop's list of recent files, which any program may read. GTK's file
-// choosers, WebKit's among them, add every chosen file to that list, and
-// write the list a quarter of a second after its last change: an entry
-// taken out before then never reaches the file. Turning the list off
+// choosers, WebKit's among them, add every chosen file to that list; the
+// list is written when it announces a change, and an entry taken out as the
+// change is announced never reaches the file. Turning the list off
 // instead would make GTK write it empty, losing every other program's
 // entries.
 
